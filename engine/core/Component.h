@@ -1,0 +1,149 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Sequence.h"
+
+namespace engine {
+
+class Collider;
+class GameObject;
+class Transform;
+class World;
+
+/// Base of every component. A component type takes part only in the steps it overrides; the
+/// engine calls them in this order (see World::step for the whole frame):
+///
+/// - onCreate: once, when the component is created (loaded with its scene, added, or copied from
+///   a template) on an object active in the hierarchy; on an inactive object it waits until the
+///   object first becomes active. Scene fields are already set.
+/// - onEnable / onDisable: each time the component becomes enabled on an object active in the
+///   hierarchy, or stops being so (disabled, object deactivated, destroyed).
+/// - onStart: once, at the start of the first frame in which the component is active and enabled,
+///   before its first onUpdate.
+/// - onPhysicsStep: once per physics step of 0.02 s of scaled time, then the trigger steps
+///   onTriggerEnter / onTriggerStay / onTriggerExit for trigger volumes.
+/// - onUpdate: every frame; onLateUpdate: every frame after all onUpdate steps and due timed work.
+/// - onDestroy: when the component or its object is destroyed (at the end of the frame), if its
+///   onCreate ran.
+///
+/// A disabled component gets no onUpdate, onLateUpdate, onPhysicsStep or trigger steps; its
+/// scheduled operations still run. An exception thrown out of any step is caught, written to the
+/// engine log with the type and the object's name, and the frame goes on.
+class Component : public Entity {
+public:
+    Component() = default;
+    ~Component() override;
+
+    GameObject& gameObject() const { return *owner_; }
+    Transform& transform() const;
+    World& world() const;
+    const ComponentType& type() const { return *type_; }
+
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    bool isActiveAndEnabled() const { return activeAndEnabled_; }
+
+    /// Runs the operation `operation` of this component after `delaySeconds` of scaled time, once.
+    /// Throws std::invalid_argument when the type registers no such operation without argument.
+    void invoke(std::string_view operation, double delaySeconds);
+    /// Runs it after `delaySeconds`, then every `periodSeconds`.
+    void invokeRepeating(std::string_view operation, double delaySeconds, double periodSeconds);
+    /// Drops every pending run of `operation` on this component (an unknown name throws, as for
+    /// invoke).
+    void cancelInvoke(std::string_view operation);
+    /// Starts a timed sequence on this component; it runs at once up to its first wait.
+    void startSequence(Sequence sequence);
+    /// Ends every timed sequence running on this component.
+    void stopAllSequences();
+
+    template <class T>
+    T* getComponent() const;
+
+    virtual void onCreate() {}
+    virtual void onEnable() {}
+    virtual void onDisable() {}
+    virtual void onStart() {}
+    virtual void onUpdate() {}
+    virtual void onLateUpdate() {}
+    virtual void onPhysicsStep() {}
+    virtual void onTriggerEnter(Collider& /*other*/) {}
+    virtual void onTriggerStay(Collider& /*other*/) {}
+    virtual void onTriggerExit(Collider& /*other*/) {}
+    virtual void onDestroy() {}
+
+private:
+    friend class World;
+    friend class GameObject;
+    friend class SequenceRunner;
+
+    GameObject* owner_ = nullptr;
+    const ComponentType* type_ = nullptr;
+    bool enabled_ = true;
+    bool activeAndEnabled_ = false;
+    bool created_ = false;
+    bool started_ = false;
+    bool startQueued_ = false;
+    bool destroyRequested_ = false;
+    bool dead_ = false;
+    std::uint16_t runningSequences_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+template <class C>
+FieldType FieldTraits<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>>::describe() {
+    FieldType t = detail::leaf<Ref<C>>(FieldKind::Component);
+    t.accepts = [](const Component& candidate) {
+        return dynamic_cast<const C*>(&candidate) != nullptr;
+    };
+    t.componentClass = &ComponentTypeOf<C>::type;
+    return t;
+}
+
+template <class T>
+const ComponentType& componentType() {
+    assert(ComponentTypeOf<T>::type && "component class was never registered");
+    return *ComponentTypeOf<T>::type;
+}
+
+namespace detail {
+// A step is defined by T when T (or a base between T and Component) overrides it: then the
+// member pointer's class is no longer Component.
+template <class P>
+constexpr bool overrides(P) {
+    return !std::is_same_v<P, void (Component::*)()> &&
+           !std::is_same_v<P, void (Component::*)(Collider&)>;
+}
+}  // namespace detail
+
+template <class T>
+Registration<T>::Registration(std::string name, void (*bind)(TypeBuilder<T>&)) {
+    static_assert(std::is_base_of_v<Component, T>);
+    auto type = std::make_unique<ComponentType>();
+    type->name = std::move(name);
+    type->create = [] { return std::unique_ptr<Component>(new T()); };
+    type->isInstance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
+    StepFlags& s = type->steps;
+    s.create = detail::overrides(&T::onCreate);
+    s.enable = detail::overrides(&T::onEnable);
+    s.disable = detail::overrides(&T::onDisable);
+    s.start = detail::overrides(&T::onStart);
+    s.update = detail::overrides(&T::onUpdate);
+    s.lateUpdate = detail::overrides(&T::onLateUpdate);
+    s.physicsStep = detail::overrides(&T::onPhysicsStep);
+    s.triggers = detail::overrides(&T::onTriggerEnter) || detail::overrides(&T::onTriggerStay) ||
+                 detail::overrides(&T::onTriggerExit);
+    s.destroy = detail::overrides(&T::onDestroy);
+    ComponentType& added = ComponentRegistry::instance().add(std::move(type));
+    ComponentTypeOf<T>::type = &added;
+    TypeBuilder<T> builder(added);
+    if (bind) {
+        bind(builder);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,276 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/SceneEvent.h"
+#include "engine/core/Sequence.h"
+#include "engine/core/Value.h"
+
+namespace engine {
+
+class Component;
+
+// ---------------------------------------------------------------------------------------------
+// Field types: what a scene may set on a component, described once per C++ type so that scene
+// loading and template copying can work on any registered field without knowing the class.
+
+enum class FieldKind { Bool, Int, Float, String, Vec3, Color, Enum, Object, Component, List, Event };
+
+struct FieldType {
+    FieldKind kind;
+    /// Leaf kinds: copies a value of this type from `src` to `dst`.
+    void (*assign)(void* dst, const void* src) = nullptr;
+    /// Enum: the names and numbers a scene may use, and access to the stored number.
+    std::vector<std::pair<std::string, int>> enumValues;
+    int (*enumGet)(const void* field) = nullptr;
+    void (*enumSet)(void* field, int value) = nullptr;
+    /// Component handle: whether a component is of the handle's class, and that class's
+    /// registered type (read through a pointer: the class may register after the field's owner).
+    bool (*accepts)(const engine::Component& candidate) = nullptr;
+    const ComponentType* const* componentClass = nullptr;
+    /// List: the element type and access to the std::vector behind the field.
+    const FieldType* element = nullptr;
+    std::size_t (*listSize)(const void* list) = nullptr;
+    void (*listResize)(void* list, std::size_t size) = nullptr;
+    void* (*listAt)(void* list, std::size_t index) = nullptr;
+};
+
+/// Describes an enum to the field registry: `EnumNames<AiState>::values` lists name and number.
+template <class E>
+struct EnumNames;
+
+template <class T, class = void>
+struct FieldTraits;
+
+struct ComponentType;
+template <class T>
+struct ComponentTypeOf {
+    static inline const ComponentType* type = nullptr;
+};
+
+template <class T>
+const FieldType& fieldTypeOf() {
+    static const FieldType type = FieldTraits<T>::describe();
+    return type;
+}
+
+namespace detail {
+template <class T>
+FieldType leaf(FieldKind kind) {
+    FieldType t{kind};
+    t.assign = [](void* dst, const void* src) { *static_cast<T*>(dst) = *static_cast<const T*>(src); };
+    return t;
+}
+}  // namespace detail
+
+template <>
+struct FieldTraits<bool> {
+    static FieldType describe() { return detail::leaf<bool>(FieldKind::Bool); }
+};
+template <>
+struct FieldTraits<int> {
+    static FieldType describe() { return detail::leaf<int>(FieldKind::Int); }
+};
+template <>
+struct FieldTraits<float> {
+    static FieldType describe() { return detail::leaf<float>(FieldKind::Float); }
+};
+template <>
+struct FieldTraits<std::string> {
+    static FieldType describe() { return detail::leaf<std::string>(FieldKind::String); }
+};
+template <>
+struct FieldTraits<Vec3> {
+    static FieldType describe() { return detail::leaf<Vec3>(FieldKind::Vec3); }
+};
+template <>
+struct FieldTraits<Color> {
+    static FieldType describe() { return detail::leaf<Color>(FieldKind::Color); }
+};
+template <>
+struct FieldTraits<SceneEvent> {
+    static FieldType describe() { return FieldType{FieldKind::Event}; }
+};
+template <>
+struct FieldTraits<ObjectRef> {
+    static FieldType describe() { return detail::leaf<ObjectRef>(FieldKind::Object); }
+};
+template <class E>
+struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static FieldType describe() {
+        FieldType t = detail::leaf<E>(FieldKind::Enum);
+        for (const auto& [name, value] : EnumNames<E>::values) {
+            t.enumValues.emplace_back(name, static_cast<int>(value));
+        }
+        t.enumGet = [](const void* f) { return static_cast<int>(*static_cast<const E*>(f)); };
+        t.enumSet = [](void* f, int v) { *static_cast<E*>(f) = static_cast<E>(v); };
+        return t;
+    }
+};
+template <class C>
+struct FieldTraits<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
+    static FieldType describe();
+};
+template <class E>
+struct FieldTraits<std::vector<E>> {
+    static FieldType describe() {
+        FieldType t{FieldKind::List};
+        t.element = &fieldTypeOf<E>();
+        t.listSize = [](const void* l) { return static_cast<const std::vector<E>*>(l)->size(); };
+        t.listResize = [](void* l, std::size_t n) { static_cast<std::vector<E>*>(l)->resize(n); };
+        t.listAt = [](void* l, std::size_t i) -> void* {
+            return &(*static_cast<std::vector<E>*>(l))[i];
+        };
+        return t;
+    }
+};
+
+/// One scene-settable field of a component type.
+struct FieldInfo {
+    std::string name;
+    const FieldType* type = nullptr;
+    std::function<void*(Component&)> address;
+
+    void* in(Component& component) const { return address(component); }
+    const void* in(const Component& component) const {
+        return address(const_cast<Component&>(component));
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Operations: what scene events, buttons, animation events and scheduled runs may call by name.
+
+struct Operation {
+    std::string name;
+    ArgKind argument = ArgKind::None;
+    /// Runs the operation; an operation that returns a timed sequence starts it on the component.
+    std::function<void(Component&, const Value&)> call;
+};
+
+/// Which steps a component type defines; the engine calls only those.
+struct StepFlags {
+    bool create = false, enable = false, disable = false, start = false, update = false,
+         lateUpdate = false, physicsStep = false, triggers = false, destroy = false;
+};
+
+/// Everything the engine knows about one component class: its name, how to make one, its
+/// fields and its operations. Built once by a `Registration` next to the class.
+struct ComponentType {
+    std::string name;
+    std::function<std::unique_ptr<Component>()> create;
+    bool (*isInstance)(const Component&) = nullptr;
+    StepFlags steps;
+    std::vector<FieldInfo> fields;
+    std::vector<Operation> operations;
+
+    const FieldInfo* field(std::string_view fieldName) const;
+    const Operation* operation(std::string_view operationName) const;
+};
+
+/// All registered component types, by name. Filled by static registrations before `main`, read
+/// only afterwards, so worlds on several threads may share it.
+class ComponentRegistry {
+public:
+    static ComponentRegistry& instance();
+
+    const ComponentType* find(std::string_view name) const;
+    ComponentType& add(std::unique_ptr<ComponentType> type);
+    std::vector<const ComponentType*> all() const;
+
+private:
+    std::map<std::string, std::unique_ptr<ComponentType>, std::less<>> types_;
+};
+
+/// The registered type of class T; asserts when T was never registered.
+template <class T>
+const ComponentType& componentType();
+
+/// The builder handed to a class's registration block.
+template <class T>
+class TypeBuilder {
+public:
+    explicit TypeBuilder(ComponentType& type) : type_(type) {}
+
+    /// A scene-settable field. Members of a base class of T may be registered too.
+    template <class C, class M>
+        requires std::is_base_of_v<C, T>
+    TypeBuilder& field(std::string name, M C::*member) {
+        FieldInfo info;
+        info.name = std::move(name);
+        info.type = &fieldTypeOf<M>();
+        info.address = [member](Component& c) -> void* { return &(static_cast<T&>(c).*member); };
+        type_.fields.push_back(std::move(info));
+        return *this;
+    }
+
+    /// An operation with no argument or one bool, int, float, string or object argument.
+    template <class C, class R, class... A>
+        requires std::is_base_of_v<C, T> && (sizeof...(A) <= 1)
+    TypeBuilder& op(std::string name, R (C::*fn)(A...)) {
+        Operation operation;
+        operation.name = std::move(name);
+        if constexpr (sizeof...(A) == 1) {
+            operation.argument = argKindFor<std::decay_t<A>...>();
+        }
+        operation.call = [fn](Component& c, const Value& arg) {
+            T& self = static_cast<T&>(c);
+            auto run = [&]() -> decltype(auto) {
+                if constexpr (sizeof...(A) == 0) {
+                    return (self.*fn)();
+                } else {
+                    return (self.*fn)(std::get<std::decay_t<A>...>(arg));
+                }
+            };
+            if constexpr (std::is_same_v<R, Sequence>) {
+                self.startSequence(run());
+            } else {
+                run();
+            }
+        };
+        type_.operations.push_back(std::move(operation));
+        return *this;
+    }
+
+private:
+    template <class A>
+    static constexpr ArgKind argKindFor() {
+        if constexpr (std::is_same_v<A, bool>) {
+            return ArgKind::Bool;
+        } else if constexpr (std::is_same_v<A, int>) {
+            return ArgKind::Int;
+        } else if constexpr (std::is_same_v<A, float>) {
+            return ArgKind::Float;
+        } else if constexpr (std::is_same_v<A, std::string>) {
+            return ArgKind::String;
+        } else if constexpr (std::is_same_v<A, ObjectRef>) {
+            return ArgKind::Object;
+        } else {
+            static_assert(sizeof(A) == 0, "operations take bool, int, float, std::string or ObjectRef");
+        }
+    }
+
+    ComponentType& type_;
+};
+
+/// Registers component class T under `name` when the program starts. Put one next to each class:
+///
+///     const engine::Registration<GameController> registration("GameController", [](auto& t) {
+///         t.field("LevelTimer", &GameController::LevelTimer);
+///         t.op("LevelClear", &GameController::LevelClear);
+///     });
+template <class T>
+class Registration {
+public:
+    Registration(std::string name, void (*bind)(TypeBuilder<T>&));
+};
+
+}  // namespace engine

@@ -1,0 +1,107 @@
+#include "engine/core/GameObject.h"
+
+#include "engine/core/World.h"
+
+namespace engine {
+
+GameObject::GameObject(World& world, std::string name)
+    : world_(world), name_(std::move(name)), transform_(*this) {}
+
+GameObject::~GameObject() = default;
+
+void GameObject::setActive(bool active) {
+    if (activeSelf_ == active) {
+        return;
+    }
+    activeSelf_ = active;
+    refreshActivity();
+}
+
+void GameObject::refreshActivity() {
+    const GameObject* p = parent();
+    const bool now = activeSelf_ && !inBuild_ && !template_ && !dying_ &&
+                     (p == nullptr || p->activeInHierarchy_);
+    if (now == activeInHierarchy_) {
+        return;
+    }
+    activeInHierarchy_ = now;
+    // Index loops and a copy of the children: steps run here may add components or re-parent.
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        world_.syncComponent(*components_[i]);
+    }
+    const std::vector<Transform*> children = transform_.children();
+    for (Transform* child : children) {
+        if (child->parent_ == &transform_) {
+            child->gameObject().refreshActivity();
+        }
+    }
+}
+
+GameObject* GameObject::parent() const {
+    return transform_.parent() ? &transform_.parent()->gameObject() : nullptr;
+}
+
+void GameObject::setParent(GameObject* parent, bool keepWorld) {
+    transform_.setParent(parent ? &parent->transform_ : nullptr, keepWorld);
+    if (parent) {
+        scene_ = parent->scene_;
+        kept_ = parent->kept_;
+    }
+    refreshActivity();
+}
+
+std::vector<GameObject*> GameObject::children() const {
+    std::vector<GameObject*> result;
+    result.reserve(transform_.children().size());
+    for (const Transform* child : transform_.children()) {
+        result.push_back(&child->gameObject());
+    }
+    return result;
+}
+
+void GameObject::keepAcrossSceneChanges() {
+    GameObject& root = transform_.root().gameObject();
+    auto mark = [](auto& self, GameObject& object) -> void {
+        object.kept_ = true;
+        object.scene_ = kNoScene;
+        for (GameObject* child : object.children()) {
+            self(self, *child);
+        }
+    };
+    mark(mark, root);
+}
+
+Component& GameObject::addComponent(const ComponentType& type) {
+    std::unique_ptr<Component> component = type.create();
+    component->owner_ = this;
+    component->type_ = &type;
+    Component& added = *component;
+    components_.push_back(std::move(component));
+    world_.registerComponent(added);
+    world_.componentAdded(added);
+    return added;
+}
+
+Component* GameObject::getComponent(const ComponentType& type) const {
+    for (const auto& c : components_) {
+        if (type.isInstance(*c)) {
+            return c.get();
+        }
+    }
+    return nullptr;
+}
+
+GameObject* GameObject::findChild(std::string_view name) const {
+    for (const Transform* child : transform_.children()) {
+        GameObject& object = child->gameObject();
+        if (object.name() == name) {
+            return &object;
+        }
+        if (GameObject* found = object.findChild(name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace engine

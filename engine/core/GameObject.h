@@ -1,0 +1,145 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Service.h"
+#include "engine/core/Transform.h"
+
+namespace engine {
+
+class World;
+
+/// Identifies the loaded scene an object belongs to; objects kept across scene changes belong to
+/// none.
+inline constexpr SceneId kNoScene = 0;
+
+/// A scene object: name, tag, layer, its own active flag, a transform and an ordered list of
+/// components. It is active in the hierarchy when it and all its parents are active. Objects are
+/// made and destroyed through their World; hold them across frames only as ObjectRef.
+class GameObject : public Entity {
+public:
+    GameObject(World& world, std::string name);
+    ~GameObject() override;
+
+    World& world() const { return world_; }
+    const std::string& name() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
+    const std::string& tag() const { return tag_; }
+    void setTag(std::string tag) { tag_ = std::move(tag); }
+    bool compareTag(std::string_view tag) const { return tag_ == tag; }
+    int layer() const { return layer_; }
+    void setLayer(int layer) { layer_ = layer; }
+
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    /// Changes the object's own flag; components below get their enable, disable and deferred
+    /// creation steps at once, and timed sequences of deactivated components end.
+    void setActive(bool active);
+
+    GameObject* parent() const;
+    /// Moves the object under `parent` (nullptr: to the root of its scene); the world position
+    /// stays unless `keepWorld` is false. Activity in the hierarchy follows the new parent.
+    void setParent(GameObject* parent, bool keepWorld = true);
+    std::vector<GameObject*> children() const;
+
+    SceneId scene() const { return scene_; }
+    /// Keeps the object (with its children) across scene replacements.
+    void keepAcrossSceneChanges();
+    bool keptAcrossSceneChanges() const { return kept_; }
+    /// Templates are kept out of play: never active, never found, only copied.
+    bool isTemplate() const { return template_; }
+
+    /// Adds a component of class T; its creation steps run at once when the object is active.
+    template <class T>
+    T& addComponent() {
+        return static_cast<T&>(addComponent(componentType<T>()));
+    }
+    Component& addComponent(const ComponentType& type);
+
+    /// The first component that is a T (a subclass counts), or nullptr.
+    template <class T>
+    T* getComponent() const {
+        for (const auto& c : components_) {
+            if (auto* typed = dynamic_cast<T*>(c.get())) {
+                return typed;
+            }
+        }
+        return nullptr;
+    }
+    /// The first component of the registered type `type` or a subclass of it.
+    Component* getComponent(const ComponentType& type) const;
+    template <class T>
+    std::vector<T*> getComponents() const {
+        std::vector<T*> found;
+        for (const auto& c : components_) {
+            if (auto* typed = dynamic_cast<T*>(c.get())) {
+                found.push_back(typed);
+            }
+        }
+        return found;
+    }
+    /// Components of class T on this object and every descendant, depth first, parents first.
+    /// Inactive descendants are included only with `includeInactive`.
+    template <class T>
+    std::vector<T*> getComponentsInChildren(bool includeInactive = false) const {
+        std::vector<T*> found;
+        collectInChildren(found, includeInactive);
+        return found;
+    }
+    template <class T>
+    T* getComponentInChildren(bool includeInactive = false) const {
+        auto all = getComponentsInChildren<T>(includeInactive);
+        return all.empty() ? nullptr : all.front();
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    /// Finds a descendant by name, depth first.
+    GameObject* findChild(std::string_view name) const;
+
+private:
+    friend class World;
+    template <class T>
+    void collectInChildren(std::vector<T*>& found, bool includeInactive) const {
+        if (!includeInactive && !activeInHierarchy_) {
+            return;
+        }
+        for (auto* c : getComponents<T>()) {
+            found.push_back(c);
+        }
+        for (const Transform* child : transform_.children()) {
+            child->gameObject().collectInChildren(found, includeInactive);
+        }
+    }
+    /// Recomputes activity in the hierarchy here and below, running the steps that follow.
+    void refreshActivity();
+
+    World& world_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    bool kept_ = false;
+    bool template_ = false;
+    bool destroyRequested_ = false;
+    bool dying_ = false;
+    SceneId scene_ = kNoScene;
+    std::size_t worldIndex_ = 0;
+    bool inBuild_ = false;
+    Transform transform_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+template <class T>
+T* Component::getComponent() const {
+    return owner_->getComponent<T>();
+}
+
+}  // namespace engine

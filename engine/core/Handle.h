@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cassert>
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+namespace engine {
+
+class Entity;
+
+/// Index into a world's slot table plus the generation the slot had when the target was made.
+/// Index 0 is never handed out, so a default-constructed id is none.
+struct SlotId {
+    std::uint32_t index = 0;
+    std::uint32_t generation = 0;
+    friend bool operator==(SlotId, SlotId) = default;
+};
+
+/// The table behind every handle of one world: a slot per live object or component. Freeing a
+/// slot bumps its generation, so every handle made before reads none from then on.
+class SlotTable {
+public:
+    SlotTable() { slots_.push_back({}); }
+
+    SlotId add(Entity* target);
+    void remove(SlotId id);
+    Entity* resolve(SlotId id) const {
+        if (id.index == 0 || id.index >= slots_.size()) {
+            return nullptr;
+        }
+        const Slot& slot = slots_[id.index];
+        return slot.generation == id.generation ? slot.target : nullptr;
+    }
+
+private:
+    struct Slot {
+        Entity* target = nullptr;
+        std::uint32_t generation = 1;
+    };
+    std::vector<Slot> slots_;
+    std::vector<std::uint32_t> free_;
+};
+
+/// What objects and components share: a place in their world's slot table.
+class Entity {
+public:
+    Entity() = default;
+    Entity(const Entity&) = delete;
+    Entity& operator=(const Entity&) = delete;
+    virtual ~Entity() = default;
+
+    SlotId slotId() const { return slot_; }
+    const SlotTable* slotTable() const { return table_; }
+
+private:
+    friend class World;
+    SlotTable* table_ = nullptr;
+    SlotId slot_;
+};
+
+/// The untyped part of a handle; scene data and template copies work on this layout.
+class RefBase {
+public:
+    RefBase() = default;
+    explicit RefBase(const Entity* target)
+        : table_(target ? target->slotTable() : nullptr), id_(target ? target->slotId() : SlotId{}) {}
+
+    Entity* entity() const { return table_ ? table_->resolve(id_) : nullptr; }
+    SlotId slotId() const { return id_; }
+    void reset() { *this = RefBase{}; }
+    friend bool operator==(const RefBase& a, const RefBase& b) {
+        return a.table_ == b.table_ && a.id_ == b.id_;
+    }
+
+private:
+    const SlotTable* table_ = nullptr;
+    SlotId id_;
+};
+
+/// A reference to an object or component of type T that reads none once its target is
+/// destroyed. This is the only way to keep a reference across frames.
+template <class T>
+class Ref : public RefBase {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* target) : RefBase(target) {}
+    template <class U>
+        requires std::is_convertible_v<U*, T*>
+    Ref(const Ref<U>& other) : RefBase(other) {}
+
+    /// The target, or nullptr when none is set or it has been destroyed.
+    T* get() const { return static_cast<T*>(entity()); }
+    T* operator->() const {
+        T* target = get();
+        assert(target && "dereferencing a handle that reads none");
+        return target;
+    }
+    T& operator*() const { return *operator->(); }
+    explicit operator bool() const { return get() != nullptr; }
+};
+
+}  // namespace engine

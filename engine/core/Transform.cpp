@@ -1,0 +1,85 @@
+#include "engine/core/Transform.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace engine {
+
+glm::mat4 Transform::localToWorld() const {
+    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) *
+                      glm::mat4_cast(localRotation_) * glm::scale(glm::mat4(1.0f), localScale_);
+    return parent_ ? parent_->localToWorld() * local : local;
+}
+
+Vec3 Transform::position() const {
+    return parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
+}
+
+Quat Transform::rotation() const {
+    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+}
+
+void Transform::setPosition(Vec3 worldPosition) {
+    localPosition_ = parent_ ? parent_->inverseTransformPoint(worldPosition) : worldPosition;
+}
+
+void Transform::setRotation(Quat worldRotation) {
+    localRotation_ =
+        parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * worldRotation) : worldRotation;
+}
+
+void Transform::setPositionAndRotation(Vec3 worldPosition, Quat worldRotation) {
+    setPosition(worldPosition);
+    setRotation(worldRotation);
+}
+
+Vec3 Transform::transformPoint(Vec3 local) const {
+    Vec3 p = localPosition_ + localRotation_ * (localScale_ * local);
+    return parent_ ? parent_->transformPoint(p) : p;
+}
+
+Vec3 Transform::inverseTransformPoint(Vec3 world) const {
+    Vec3 inParent = parent_ ? parent_->inverseTransformPoint(world) : world;
+    return (glm::inverse(localRotation_) * (inParent - localPosition_)) / localScale_;
+}
+
+void Transform::setParent(Transform* newParent, bool keepWorld) {
+    if (newParent == parent_) {
+        return;
+    }
+    assert(!newParent || !newParent->isSelfOrDescendantOf(*this));
+    const Vec3 worldPosition = position();
+    const Quat worldRotation = rotation();
+    if (parent_) {
+        auto& siblings = parent_->children_;
+        siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+    }
+    parent_ = newParent;
+    if (parent_) {
+        parent_->children_.push_back(this);
+    }
+    if (keepWorld) {
+        setPositionAndRotation(worldPosition, worldRotation);
+    }
+}
+
+bool Transform::isSelfOrDescendantOf(const Transform& other) const {
+    for (const Transform* t = this; t; t = t->parent_) {
+        if (t == &other) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Transform& Transform::root() {
+    Transform* t = this;
+    while (t->parent_) {
+        t = t->parent_;
+    }
+    return *t;
+}
+
+}  // namespace engine

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+
+#include "engine/core/Math.h"
+
+namespace engine {
+
+class GameObject;
+
+/// Position, rotation and scale of an object, local to its parent, with the parent and the
+/// ordered children. World values are computed on demand by walking up the parents, so a moved
+/// parent needs no update pass over its descendants.
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : owner_(owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    GameObject& gameObject() const { return owner_; }
+
+    Vec3 localPosition() const { return localPosition_; }
+    Quat localRotation() const { return localRotation_; }
+    Vec3 localScale() const { return localScale_; }
+    void setLocalPosition(Vec3 p) { localPosition_ = p; }
+    void setLocalRotation(Quat r) { localRotation_ = r; }
+    void setLocalScale(Vec3 s) { localScale_ = s; }
+
+    Vec3 position() const;
+    Quat rotation() const;
+    void setPosition(Vec3 worldPosition);
+    void setRotation(Quat worldRotation);
+    void setPositionAndRotation(Vec3 worldPosition, Quat worldRotation);
+
+    /// Unit vectors of the object's own axes in world space.
+    Vec3 forward() const { return rotation() * kForward; }
+    Vec3 right() const { return rotation() * kRight; }
+    Vec3 up() const { return rotation() * kUp; }
+
+    glm::mat4 localToWorld() const;
+    Vec3 transformPoint(Vec3 local) const;
+    Vec3 inverseTransformPoint(Vec3 world) const;
+
+    Transform* parent() const { return parent_; }
+    const std::vector<Transform*>& children() const { return children_; }
+    /// Moves this transform under `newParent` (nullptr: to the root). With `keepWorld` the
+    /// world position and rotation stay as they were, otherwise the local values do.
+    void setParent(Transform* newParent, bool keepWorld = true);
+    /// True when `other` is this transform or one of its ancestors.
+    bool isSelfOrDescendantOf(const Transform& other) const;
+    Transform& root();
+
+private:
+    friend class GameObject;
+    GameObject& owner_;
+    Vec3 localPosition_{0.0f};
+    Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    Vec3 localScale_{1.0f};
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+};
+
+}  // namespace engine

@@ -1,0 +1,226 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scheduler.h"
+#include "engine/core/SequenceRunner.h"
+#include "engine/core/Service.h"
+#include "engine/core/Time.h"
+#include "engine/prefs/PreferenceStore.h"
+
+namespace engine {
+
+/// One running game: its objects, clocks, log, random generator, preference store and services,
+/// and the frame loop that drives them. Worlds share nothing, so several may run on separate
+/// threads (one thread per world).
+///
+/// One frame (`step`), given the real elapsed time dt:
+/// 1. time: scaled frame time := dt × time scale; time since start += scaled frame time;
+/// 2. the physics steps due (each: components' onPhysicsStep, then the services' physics step,
+///    which delivers the trigger steps);
+/// 3. onStart of components that became active and enabled since the last frame;
+/// 4. onUpdate, then the services' afterUpdate;
+/// 5. timed sequences waiting one frame, then those whose scaled wait has passed, then the
+///    scheduled operations and delayed destroys that are due;
+/// 6. onLateUpdate;
+/// 7. timed sequences waiting for the end of the frame;
+/// 8. deferred destroys, the services' endOfFrame (scene changes), a flush of the preference
+///    store.
+/// Within a step components run in the order they were created; the game must not rely on it,
+/// but runs repeat exactly.
+class World {
+public:
+    /// `prefs` may be null for a world without persistent storage (an in-memory store is made).
+    explicit World(std::uint64_t seed = 1, std::unique_ptr<PreferenceStore> prefs = nullptr);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    /// Runs one frame of `realDeltaSeconds` real time.
+    void step(float realDeltaSeconds);
+    /// Runs frames of 1/60 s until `seconds` of real time have passed.
+    void run(double seconds, float frameSeconds = 1.0f / 60.0f);
+
+    // --- objects -------------------------------------------------------------------------
+
+    /// Makes an object at the root, or under `parent`, in the scene that new objects go to.
+    GameObject& createObject(std::string name, GameObject* parent = nullptr);
+    /// Destroys `object` and its children at the end of this frame, or after `delaySeconds` of
+    /// scaled time (that destroy happens even if the object is inactive by then).
+    void destroy(GameObject& object, double delaySeconds = 0.0);
+    void destroy(Component& component);
+
+    /// The first active object with exactly this tag, or nullptr.
+    GameObject* findWithTag(std::string_view tag) const;
+    std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
+    /// The first active object with this name, or nullptr.
+    GameObject* find(std::string_view name) const;
+    /// The first component of class T on an active object, in creation order.
+    template <class T>
+    T* findFirst() const {
+        for (const auto& object : objects_) {
+            if (object && object->activeInHierarchy()) {
+                if (T* c = object->getComponent<T>()) {
+                    return c;
+                }
+            }
+        }
+        return nullptr;
+    }
+    /// Every component of class T on active objects.
+    template <class T>
+    std::vector<T*> findAll() const {
+        std::vector<T*> found;
+        for (const auto& object : objects_) {
+            if (object && object->activeInHierarchy()) {
+                for (T* c : object->getComponents<T>()) {
+                    found.push_back(c);
+                }
+            }
+        }
+        return found;
+    }
+    /// Every live object, templates and inactive ones included, in creation order. Entries of
+    /// objects destroyed this frame are null until the end of the frame.
+    const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+
+    /// While a build scope is open, new objects and components get no steps; when it closes,
+    /// the objects made in it become active as their flags say and their creation steps run,
+    /// parents before children, otherwise in creation order; then those of components the scope
+    /// added to older objects. Scene loading and template copies use this so that all fields and
+    /// references are in place before any onCreate runs.
+    class BuildScope {
+    public:
+        explicit BuildScope(World& world);
+        ~BuildScope();
+        BuildScope(const BuildScope&) = delete;
+        BuildScope& operator=(const BuildScope&) = delete;
+        /// Closes the scope without running any step and destroys what it made (a failed load).
+        void abandon();
+        const std::vector<ObjectRef>& created() const { return created_; }
+
+    private:
+        friend class World;
+        World& world_;
+        BuildScope* outer_;
+        std::vector<ObjectRef> created_;
+        // Components added in the scope to objects made before it.
+        std::vector<Ref<Component>> added_;
+        bool abandoned_ = false;
+    };
+
+    /// Marks `object` (and its descendants) as a template: never active, only copied.
+    void markTemplate(GameObject& object);
+
+    // --- scenes (used by the scene manager) ------------------------------------------------
+
+    /// The scene that new objects go to.
+    SceneId currentScene() const { return currentScene_; }
+    void setCurrentScene(SceneId scene) { currentScene_ = scene; }
+    /// Destroys every object of `scene` now, skipping those kept across scene changes.
+    void destroyScene(SceneId scene);
+    /// Tells every service that `scene` has been built (the scene manager calls this).
+    void notifySceneLoaded(SceneId scene);
+
+    // --- clocks, log, random, store -----------------------------------------------------------
+
+    const Time& time() const { return time_; }
+    float timeScale() const { return time_.timeScale; }
+    /// Sets the global time scale (0 freezes every scaled wait; negative values count as 0).
+    void setTimeScale(float scale) { time_.timeScale = scale < 0.0f ? 0.0f : scale; }
+    Log& log() { return log_; }
+    const Log& log() const { return log_; }
+    Random& random() { return random_; }
+    PreferenceStore& prefs() { return *prefs_; }
+
+    /// The service of class T, made on first use.
+    template <class T>
+    T& service() {
+        auto it = serviceIndex_.find(std::type_index(typeid(T)));
+        if (it != serviceIndex_.end()) {
+            return static_cast<T&>(*services_[it->second]);
+        }
+        services_.push_back(std::make_unique<T>(*this));
+        serviceIndex_.emplace(std::type_index(typeid(T)), services_.size() - 1);
+        return static_cast<T&>(*services_.back());
+    }
+    /// The service of class T when it exists, else nullptr (never makes one).
+    template <class T>
+    T* findService() const {
+        auto it = serviceIndex_.find(std::type_index(typeid(T)));
+        return it == serviceIndex_.end() ? nullptr : static_cast<T*>(services_[it->second].get());
+    }
+
+    Scheduler& scheduler() { return scheduler_; }
+    SequenceRunner& sequences() { return sequences_; }
+
+    /// Runs `call` as one step of `component`: an exception is written to the log with the
+    /// component's type and the object's name, and does not propagate.
+    template <class Call>
+    void guarded(Component& component, const char* step, Call&& call);
+    void reportException(Component& component, const char* step, std::exception_ptr error);
+
+    /// Calls operation `operation` of `component` by name with `argument`, guarded. Returns false
+    /// (and logs an error) when the type has no such operation or the argument kind is wrong.
+    bool callOperation(Component& component, std::string_view operation, const Value& argument);
+
+private:
+    friend class GameObject;
+    friend class Component;
+
+    void registerComponent(Component& component);
+    void componentAdded(Component& component);
+    void syncComponent(Component& component);
+    void runDestroys();
+    void destroyNow(GameObject& object);
+    void destroyComponentNow(Component& component);
+    void retireComponent(Component& component);
+    void collectGarbage();
+    void runStarts();
+    void runStep(std::vector<Component*>& list, void (Component::*step)(), const char* name);
+
+    Time time_;
+    double physicsAccumulator_ = 0.0;
+    Log log_;
+    Random random_;
+    std::unique_ptr<PreferenceStore> prefs_;
+    SlotTable slots_;
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<Component*> updateList_, lateList_, physicsList_;
+    std::vector<Component*> startQueue_;
+    std::vector<ObjectRef> pendingDestroy_;
+    std::vector<Ref<Component>> pendingComponentDestroy_;
+    struct DelayedDestroy {
+        double due;
+        ObjectRef object;
+    };
+    std::vector<DelayedDestroy> delayedDestroy_;
+    // Destroyed objects and components wait here until no step is walking the lists.
+    std::vector<std::unique_ptr<Component>> graveyardComponents_;
+    std::vector<std::unique_ptr<GameObject>> graveyardObjects_;
+    Scheduler scheduler_;
+    SequenceRunner sequences_;
+    std::vector<std::unique_ptr<Service>> services_;
+    std::unordered_map<std::type_index, std::size_t> serviceIndex_;
+    SceneId currentScene_ = 1;
+    BuildScope* buildScope_ = nullptr;
+};
+
+template <class Call>
+void World::guarded(Component& component, const char* step, Call&& call) {
+    try {
+        call();
+    } catch (...) {
+        reportException(component, step, std::current_exception());
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/World.h"
+#include "tests/engine/core/StepProbe.h"
+#include "tests/support/TestWorld.h"
+
+namespace {
+
+using Journal = std::vector<std::string>;
+
+int count(const Journal& journal, const std::string& entry) {
+    return static_cast<int>(std::count(journal.begin(), journal.end(), entry));
+}
+
+struct TimedWork : ::testing::Test {
+    Journal journal;  // outlives the world, whose teardown still writes to it
+    test::TestWorld w;
+    test::StepProbe* probe = nullptr;
+
+    void SetUp() override {
+        auto& object = w.object("timed");
+        engine::World::BuildScope scope(w.world);
+        probe = &object.addComponent<test::StepProbe>();
+        probe->journal = &journal;
+        probe->label = "p";
+    }
+};
+
+engine::Sequence waitThenNote(test::StepProbe& probe, double seconds, std::string note) {
+    co_await engine::waitSeconds(seconds);
+    probe.note(note);
+}
+
+engine::Sequence noteEveryFrame(test::StepProbe& probe) {
+    for (;;) {
+        probe.note("frame");
+        co_await engine::nextFrame();
+    }
+}
+
+TEST_F(TimedWork, ScaledWaitsAndScheduledRunsStandStillAtTimeScaleZero) {
+    probe->invoke("Ping", 1.0);
+    probe->startSequence(waitThenNote(*probe, 1.0, "waited"));
+    w.run(0.5);
+    w.world.setTimeScale(0.0f);
+    w.run(5.0);
+    EXPECT_EQ(count(journal, "p:Ping"), 0);
+    EXPECT_EQ(count(journal, "p:waited"), 0);
+    w.world.setTimeScale(1.0f);
+    w.run(0.6);
+    EXPECT_EQ(count(journal, "p:Ping"), 1);
+    EXPECT_EQ(count(journal, "p:waited"), 1);
+}
+
+TEST_F(TimedWork, RepeatingRunsKeepTheirPeriod) {
+    probe->invokeRepeating("Tick", 0.5, 1.0);
+    w.run(3.0);  // runs at 0.5, 1.5 and 2.5
+    EXPECT_EQ(count(journal, "p:Tick"), 3);
+}
+
+TEST_F(TimedWork, CancelDropsEveryPendingRunOfThatNameOnly) {
+    probe->invoke("Ping", 1.0);
+    probe->invoke("Ping", 2.0);
+    probe->invokeRepeating("Ping", 0.5, 0.5);
+    probe->invoke("Tick", 1.0);
+    probe->cancelInvoke("Ping");
+    w.run(3.0);
+    EXPECT_EQ(count(journal, "p:Ping"), 0);
+    EXPECT_EQ(count(journal, "p:Tick"), 1);
+}
+
+TEST_F(TimedWork, RunsStillFireOnAnInactiveObjectButNotAfterDestroy) {
+    probe->invoke("Ping", 1.0);
+    probe->invoke("Tick", 3.0);
+    probe->gameObject().setActive(false);
+    w.run(1.5);
+    EXPECT_EQ(count(journal, "p:Ping"), 1);
+    w.world.destroy(probe->gameObject());
+    w.run(2.0);
+    EXPECT_EQ(count(journal, "p:Tick"), 0);
+}
+
+TEST_F(TimedWork, UnknownOrArgumentTakingOperationsCannotBeScheduled) {
+    EXPECT_THROW(probe->invoke("NoSuchOperation", 1.0), std::invalid_argument);
+    EXPECT_THROW(probe->cancelInvoke("NoSuchOperation"), std::invalid_argument);
+}
+
+TEST_F(TimedWork, ASequenceEndsWhenItsObjectIsDeactivated) {
+    probe->startSequence(noteEveryFrame(*probe));
+    w.frames(3);
+    EXPECT_EQ(count(journal, "p:frame"), 4);
+    probe->gameObject().setActive(false);
+    probe->gameObject().setActive(true);
+    w.frames(3);
+    EXPECT_EQ(count(journal, "p:frame"), 4) << "a deactivated object's sequences do not come back";
+    EXPECT_EQ(w.world.sequences().running(), 0u);
+}
+
+TEST_F(TimedWork, ASequenceSurvivesItsComponentBeingDisabled) {
+    probe->startSequence(noteEveryFrame(*probe));
+    probe->setEnabled(false);
+    w.frames(2);
+    EXPECT_EQ(count(journal, "p:frame"), 3);
+}
+
+TEST_F(TimedWork, ASequenceEndsWithItsComponent) {
+    probe->startSequence(waitThenNote(*probe, 1.0, "waited"));
+    w.world.destroy(*probe);
+    w.run(2.0);
+    EXPECT_EQ(count(journal, "p:waited"), 0);
+    EXPECT_EQ(w.world.sequences().running(), 0u);
+}
+
+engine::Sequence deactivateSelf(test::StepProbe& probe) {
+    co_await engine::nextFrame();
+    probe.gameObject().setActive(false);
+    probe.note("after-deactivate");
+    co_await engine::nextFrame();
+    probe.note("never");
+}
+
+TEST_F(TimedWork, ASequenceThatDeactivatesItsOwnObjectEndsAtItsNextWait) {
+    probe->startSequence(deactivateSelf(*probe));
+    w.frames(3);
+    EXPECT_EQ(count(journal, "p:after-deactivate"), 1);
+    EXPECT_EQ(count(journal, "p:never"), 0);
+}
+
+TEST(Random, TheSameSeedRepeatsAndRangesHold) {
+    engine::Random a(42), b(42);
+    for (int i = 0; i < 1000; ++i) {
+        const int n = a.range(7);
+        EXPECT_EQ(n, b.range(7));
+        EXPECT_GE(n, 0);
+        EXPECT_LT(n, 7);
+        const float f = a.range(-2.0f, 3.0f);
+        EXPECT_EQ(f, b.range(-2.0f, 3.0f));
+        EXPECT_GE(f, -2.0f);
+        EXPECT_LE(f, 3.0f);
+    }
+    EXPECT_EQ(a.range(0), 0);
+    EXPECT_EQ(a.range(1), 0);
+}
+
+}  // namespace
