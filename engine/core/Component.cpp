@@ -11,9 +11,13 @@ namespace engine {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return owner_->transform(); }
+Transform& Component::transform() const {
+    return owner_->transform();
+}
 
-World& Component::world() const { return owner_->world(); }
+World& Component::world() const {
+    return owner_->world();
+}
 
 void Component::setEnabled(bool enabled) {
     if (enabled_ == enabled) {
@@ -31,8 +35,8 @@ const Operation& schedulable(const Component& c, std::string_view name) {
             fmt::format("{} has no operation \"{}\" to schedule", c.type().name, name));
     }
     if (op->argument != ArgKind::None) {
-        throw std::invalid_argument(fmt::format(
-            "{}.{} takes an argument and cannot be scheduled", c.type().name, name));
+        throw std::invalid_argument(
+            fmt::format("{}.{} takes an argument and cannot be scheduled", c.type().name, name));
     }
     return *op;
 }
@@ -57,14 +61,17 @@ void Component::cancelInvoke(std::string_view operation) {
 
 void Component::startSequence(Sequence sequence) {
     if (!owner_->activeInHierarchy()) {
-        world().log().error(fmt::format("{} on '{}': a timed sequence cannot start on an inactive "
-                                        "object",
-                                        type_->name, owner_->name()));
+        world().log().error(
+            fmt::format("{} on '{}': a timed sequence cannot start on an inactive "
+                        "object",
+                        type_->name, owner_->name()));
         return;
     }
     world().sequences().start(*this, std::move(sequence));
 }
 
-void Component::stopAllSequences() { world().sequences().stopAll(*this); }
+void Component::stopAllSequences() {
+    world().sequences().stopAll(*this);
+}
 
 }  // namespace engine

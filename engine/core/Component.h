@@ -34,7 +34,7 @@ class World;
 /// scheduled operations still run. An exception thrown out of any step is caught, written to the
 /// engine log with the type and the object's name, and the frame goes on.
 class Component : public Entity {
-public:
+  public:
     Component() = default;
     ~Component() override;
 
@@ -75,7 +75,7 @@ public:
     virtual void onTriggerExit(Collider& /*other*/) {}
     virtual void onDestroy() {}
 
-private:
+  private:
     friend class World;
     friend class GameObject;
     friend class SequenceRunner;

@@ -23,7 +23,19 @@ class Component;
 // Field types: what a scene may set on a component, described once per C++ type so that scene
 // loading and template copying can work on any registered field without knowing the class.
 
-enum class FieldKind { Bool, Int, Float, String, Vec3, Color, Enum, Object, Component, List, Event };
+enum class FieldKind {
+    Bool,
+    Int,
+    Float,
+    String,
+    Vec3,
+    Color,
+    Enum,
+    Object,
+    Component,
+    List,
+    Event
+};
 
 struct FieldType {
     FieldKind kind;
@@ -67,7 +79,9 @@ namespace detail {
 template <class T>
 FieldType leaf(FieldKind kind) {
     FieldType t{kind};
-    t.assign = [](void* dst, const void* src) { *static_cast<T*>(dst) = *static_cast<const T*>(src); };
+    t.assign = [](void* dst, const void* src) {
+        *static_cast<T*>(dst) = *static_cast<const T*>(src);
+    };
     return t;
 }
 }  // namespace detail
@@ -179,14 +193,14 @@ struct ComponentType {
 /// All registered component types, by name. Filled by static registrations before `main`, read
 /// only afterwards, so worlds on several threads may share it.
 class ComponentRegistry {
-public:
+  public:
     static ComponentRegistry& instance();
 
     const ComponentType* find(std::string_view name) const;
     ComponentType& add(std::unique_ptr<ComponentType> type);
     std::vector<const ComponentType*> all() const;
 
-private:
+  private:
     std::map<std::string, std::unique_ptr<ComponentType>, std::less<>> types_;
 };
 
@@ -197,13 +211,12 @@ const ComponentType& componentType();
 /// The builder handed to a class's registration block.
 template <class T>
 class TypeBuilder {
-public:
+  public:
     explicit TypeBuilder(ComponentType& type) : type_(type) {}
 
     /// A scene-settable field. Members of a base class of T may be registered too.
     template <class C, class M>
-        requires std::is_base_of_v<C, T>
-    TypeBuilder& field(std::string name, M C::*member) {
+    requires std::is_base_of_v<C, T> TypeBuilder& field(std::string name, M C::*member) {
         FieldInfo info;
         info.name = std::move(name);
         info.type = &fieldTypeOf<M>();
@@ -214,8 +227,8 @@ public:
 
     /// An operation with no argument or one bool, int, float, string or object argument.
     template <class C, class R, class... A>
-        requires std::is_base_of_v<C, T> && (sizeof...(A) <= 1)
-    TypeBuilder& op(std::string name, R (C::*fn)(A...)) {
+    requires std::is_base_of_v<C, T> &&
+        (sizeof...(A) <= 1) TypeBuilder& op(std::string name, R (C::*fn)(A...)) {
         Operation operation;
         operation.name = std::move(name);
         if constexpr (sizeof...(A) == 1) {
@@ -240,7 +253,7 @@ public:
         return *this;
     }
 
-private:
+  private:
     template <class A>
     static constexpr ArgKind argKindFor() {
         if constexpr (std::is_same_v<A, bool>) {
@@ -254,7 +267,8 @@ private:
         } else if constexpr (std::is_same_v<A, ObjectRef>) {
             return ArgKind::Object;
         } else {
-            static_assert(sizeof(A) == 0, "operations take bool, int, float, std::string or ObjectRef");
+            static_assert(sizeof(A) == 0,
+                          "operations take bool, int, float, std::string or ObjectRef");
         }
     }
 
@@ -269,7 +283,7 @@ private:
 ///     });
 template <class T>
 class Registration {
-public:
+  public:
     Registration(std::string name, void (*bind)(TypeBuilder<T>&));
 };
 

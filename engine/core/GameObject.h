@@ -21,7 +21,7 @@ inline constexpr SceneId kNoScene = 0;
 /// components. It is active in the hierarchy when it and all its parents are active. Objects are
 /// made and destroyed through their World; hold them across frames only as ObjectRef.
 class GameObject : public Entity {
-public:
+  public:
     GameObject(World& world, std::string name);
     ~GameObject() override;
 
@@ -103,7 +103,7 @@ public:
     /// Finds a descendant by name, depth first.
     GameObject* findChild(std::string_view name) const;
 
-private:
+  private:
     friend class World;
     template <class T>
     void collectInChildren(std::vector<T*>& found, bool includeInactive) const {

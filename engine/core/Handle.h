@@ -20,7 +20,7 @@ struct SlotId {
 /// The table behind every handle of one world: a slot per live object or component. Freeing a
 /// slot bumps its generation, so every handle made before reads none from then on.
 class SlotTable {
-public:
+  public:
     SlotTable() { slots_.push_back({}); }
 
     SlotId add(Entity* target);
@@ -33,7 +33,7 @@ public:
         return slot.generation == id.generation ? slot.target : nullptr;
     }
 
-private:
+  private:
     struct Slot {
         Entity* target = nullptr;
         std::uint32_t generation = 1;
@@ -44,7 +44,7 @@ private:
 
 /// What objects and components share: a place in their world's slot table.
 class Entity {
-public:
+  public:
     Entity() = default;
     Entity(const Entity&) = delete;
     Entity& operator=(const Entity&) = delete;
@@ -53,7 +53,7 @@ public:
     SlotId slotId() const { return slot_; }
     const SlotTable* slotTable() const { return table_; }
 
-private:
+  private:
     friend class World;
     SlotTable* table_ = nullptr;
     SlotId slot_;
@@ -61,10 +61,11 @@ private:
 
 /// The untyped part of a handle; scene data and template copies work on this layout.
 class RefBase {
-public:
+  public:
     RefBase() = default;
     explicit RefBase(const Entity* target)
-        : table_(target ? target->slotTable() : nullptr), id_(target ? target->slotId() : SlotId{}) {}
+        : table_(target ? target->slotTable() : nullptr),
+          id_(target ? target->slotId() : SlotId{}) {}
 
     Entity* entity() const { return table_ ? table_->resolve(id_) : nullptr; }
     SlotId slotId() const { return id_; }
@@ -73,7 +74,7 @@ public:
         return a.table_ == b.table_ && a.id_ == b.id_;
     }
 
-private:
+  private:
     const SlotTable* table_ = nullptr;
     SlotId id_;
 };
@@ -82,13 +83,12 @@ private:
 /// destroyed. This is the only way to keep a reference across frames.
 template <class T>
 class Ref : public RefBase {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* target) : RefBase(target) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : RefBase(other) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : RefBase(other) {}
 
     /// The target, or nullptr when none is set or it has been destroyed.
     T* get() const { return static_cast<T*>(entity()); }

@@ -29,8 +29,8 @@ void Log::write(LogLevel level, std::string text) {
 }
 
 std::size_t Log::count(std::string_view text) const {
-    return static_cast<std::size_t>(
-        std::count_if(lines_.begin(), lines_.end(), [&](const LogLine& l) { return l.text == text; }));
+    return static_cast<std::size_t>(std::count_if(
+        lines_.begin(), lines_.end(), [&](const LogLine& l) { return l.text == text; }));
 }
 
 bool Log::contains(std::string_view fragment) const {
@@ -48,7 +48,8 @@ std::string Log::format(const LogLine& line) {
     const char* prefix = line.level == LogLevel::Error     ? "error: "
                          : line.level == LogLevel::Warning ? "warning: "
                                                            : "";
-    return fmt::format("[frame {} | {:.3f} s] {}{}", line.frame, line.timeSeconds, prefix, line.text);
+    return fmt::format("[frame {} | {:.3f} s] {}{}", line.frame, line.timeSeconds, prefix,
+                       line.text);
 }
 
 }  // namespace engine

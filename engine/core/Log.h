@@ -24,7 +24,7 @@ struct LogLine {
 /// The log keeps the most recent `capacity` lines in memory (some game lines are written every
 /// frame by every enemy), but counts every error ever written so a run can report failure.
 class Log {
-public:
+  public:
     using Clock = std::function<std::pair<std::uint64_t, double>()>;
     using Sink = std::function<void(const LogLine&)>;
 
@@ -51,7 +51,7 @@ public:
     /// "[frame 12 | 0.200 s] text", with "warning: " or "error: " before warnings and errors.
     static std::string format(const LogLine& line);
 
-private:
+  private:
     std::size_t capacity_;
     std::deque<LogLine> lines_;
     std::size_t errorCount_ = 0;

@@ -8,7 +8,7 @@ namespace engine {
 /// The one seeded random generator of a world. The same seed and the same calls give the same
 /// numbers on every machine (the distributions are our own, not the library's).
 class Random {
-public:
+  public:
     explicit Random(std::uint64_t seed = 1) : engine_(seed) {}
 
     void reseed(std::uint64_t seed) { engine_.seed(seed); }
@@ -21,7 +21,7 @@ public:
     /// A uniform float in [0, 1].
     float value() { return range(0.0f, 1.0f); }
 
-private:
+  private:
     std::mt19937_64 engine_;
 };
 

@@ -15,7 +15,7 @@ struct Operation;
 /// zombie's death, a player walking into a trigger). Code may add listeners, which run after the
 /// calls.
 class SceneEvent {
-public:
+  public:
     /// One call: an operation of the first component of `componentType` on `target`, or, with no
     /// component type, an operation of the object itself ("SetActive").
     struct Call {
@@ -35,7 +35,7 @@ public:
     /// component is gone is skipped.
     void fire() const;
 
-private:
+  private:
     std::vector<Call> calls_;
     std::vector<std::function<void()>> listeners_;
 };

@@ -63,8 +63,9 @@ void Scheduler::runDue(double now, const Runner& run) {
 }
 
 std::size_t Scheduler::pending() const {
-    return static_cast<std::size_t>(std::count_if(
-        heap_.begin(), heap_.end(), [](const auto& job) { return !job->cancelled && job->component; }));
+    return static_cast<std::size_t>(std::count_if(heap_.begin(), heap_.end(), [](const auto& job) {
+        return !job->cancelled && job->component;
+    }));
 }
 
 }  // namespace engine

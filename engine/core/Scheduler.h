@@ -17,12 +17,13 @@ struct Operation;
 /// Runs whose component has been destroyed are dropped; a run still fires when its component is
 /// disabled or its object inactive (a hidden zombie still revives on time).
 class Scheduler {
-public:
+  public:
     using Runner = std::function<void(Component&, const Operation&)>;
 
     /// Schedules `operation` (no argument) of `component` at `dueTime` (scaled seconds since
     /// start), repeating every `periodSeconds` when that is above 0.
-    void add(Component& component, const Operation& operation, double dueTime, double periodSeconds);
+    void add(Component& component, const Operation& operation, double dueTime,
+             double periodSeconds);
     /// Drops every pending run of `operationName` on `component`, including runs due in the
     /// batch being run right now.
     void cancel(const Component& component, std::string_view operationName);
@@ -32,7 +33,7 @@ public:
     /// Runs not yet fired and not cancelled.
     std::size_t pending() const;
 
-private:
+  private:
     struct Job {
         Ref<Component> component;
         const Operation* operation;

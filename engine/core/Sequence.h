@@ -19,7 +19,7 @@ struct SequenceRecord;
 ///     }
 ///     startSequence(GameOverFunc());
 class Sequence {
-public:
+  public:
     struct promise_type {
         SequenceRecord* record = nullptr;
         std::exception_ptr error;
@@ -49,7 +49,7 @@ public:
     Handle release() { return std::exchange(handle_, {}); }
     explicit operator bool() const { return static_cast<bool>(handle_); }
 
-private:
+  private:
     explicit Sequence(Handle handle) : handle_(handle) {}
     void reset() {
         if (handle_) {
@@ -74,10 +74,16 @@ struct SequenceWait {
 };
 
 /// Waits `seconds` of scaled time: it stands still while the global time scale is 0.
-inline SequenceWait waitSeconds(double seconds) { return {WaitKind::Seconds, seconds}; }
+inline SequenceWait waitSeconds(double seconds) {
+    return {WaitKind::Seconds, seconds};
+}
 /// Resumes in the next frame, with the other sequences waiting one frame.
-inline SequenceWait nextFrame() { return {WaitKind::NextFrame, 0.0}; }
+inline SequenceWait nextFrame() {
+    return {WaitKind::NextFrame, 0.0};
+}
 /// Resumes at the end of this frame, after the late steps.
-inline SequenceWait endOfFrame() { return {WaitKind::EndOfFrame, 0.0}; }
+inline SequenceWait endOfFrame() {
+    return {WaitKind::EndOfFrame, 0.0};
+}
 
 }  // namespace engine

@@ -49,8 +49,12 @@ void SequenceRunner::park(SequenceRecord& record, WaitKind kind, double seconds)
     record.waiting = kind;
     record.order = nextOrder_++;
     switch (kind) {
-        case WaitKind::NextFrame: nextFrame_.push_back(&record); break;
-        case WaitKind::EndOfFrame: endOfFrame_.push_back(&record); break;
+        case WaitKind::NextFrame:
+            nextFrame_.push_back(&record);
+            break;
+        case WaitKind::EndOfFrame:
+            endOfFrame_.push_back(&record);
+            break;
         case WaitKind::Seconds:
             record.wakeTime = now_ + seconds;
             timed_.push_back(&record);

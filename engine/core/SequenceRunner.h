@@ -26,7 +26,7 @@ struct SequenceRecord {
 /// Runs the timed sequences of one world: resumes them when their wait is over and ends them with
 /// their component or their object's deactivation.
 class SequenceRunner {
-public:
+  public:
     /// Reports an exception that escaped a sequence (the world logs it).
     using ErrorHandler = std::function<void(Component&, std::exception_ptr)>;
 
@@ -51,7 +51,7 @@ public:
     /// Called by a sequence's awaitable when it suspends.
     void park(SequenceRecord& record, WaitKind kind, double seconds);
 
-private:
+  private:
     void resume(SequenceRecord& record);
     void finish(SequenceRecord& record);
     void resumeList(std::vector<SequenceRecord*>& list);

@@ -11,7 +11,7 @@ class World;
 /// An engine service owned by a world (physics, navigation, audio, scene loading, ...). The world
 /// calls these hooks at fixed points of the frame; a service overrides the ones it needs.
 class Service {
-public:
+  public:
     virtual ~Service() = default;
 
     /// After the components' physics steps of one physics step: advance the simulation and

@@ -14,7 +14,7 @@ class GameObject;
 /// ordered children. World values are computed on demand by walking up the parents, so a moved
 /// parent needs no update pass over its descendants.
 class Transform {
-public:
+  public:
     explicit Transform(GameObject& owner) : owner_(owner) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
@@ -52,7 +52,7 @@ public:
     bool isSelfOrDescendantOf(const Transform& other) const;
     Transform& root();
 
-private:
+  private:
     friend class GameObject;
     GameObject& owner_;
     Vec3 localPosition_{0.0f};

@@ -37,7 +37,7 @@ namespace engine {
 /// Within a step components run in the order they were created; the game must not rely on it,
 /// but runs repeat exactly.
 class World {
-public:
+  public:
     /// `prefs` may be null for a world without persistent storage (an in-memory store is made).
     explicit World(std::uint64_t seed = 1, std::unique_ptr<PreferenceStore> prefs = nullptr);
     ~World();
@@ -98,7 +98,7 @@ public:
     /// added to older objects. Scene loading and template copies use this so that all fields and
     /// references are in place before any onCreate runs.
     class BuildScope {
-    public:
+      public:
         explicit BuildScope(World& world);
         ~BuildScope();
         BuildScope(const BuildScope&) = delete;
@@ -107,7 +107,7 @@ public:
         void abandon();
         const std::vector<ObjectRef>& created() const { return created_; }
 
-    private:
+      private:
         friend class World;
         World& world_;
         BuildScope* outer_;
@@ -172,7 +172,7 @@ public:
     /// (and logs an error) when the type has no such operation or the argument kind is wrong.
     bool callOperation(Component& component, std::string_view operation, const Value& argument);
 
-private:
+  private:
     friend class GameObject;
     friend class Component;
 

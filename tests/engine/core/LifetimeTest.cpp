@@ -74,8 +74,7 @@ TEST(Lifetime, ComponentQueriesFindSubclassesAndDescendants) {
     auto& a = root.addComponent<test::StepProbe>();
     auto& b = leaf.addComponent<test::StepProbe>();
     mid.setActive(false);
-    EXPECT_EQ(root.getComponentsInChildren<test::StepProbe>(),
-              (std::vector<test::StepProbe*>{&a}));
+    EXPECT_EQ(root.getComponentsInChildren<test::StepProbe>(), (std::vector<test::StepProbe*>{&a}));
     EXPECT_EQ(root.getComponentsInChildren<test::StepProbe>(true),
               (std::vector<test::StepProbe*>{&a, &b}));
     EXPECT_EQ(w.world.findFirst<test::StepProbe>(), &a);

@@ -10,7 +10,7 @@ namespace test {
 
 /// Records every step it receives as "name:step" into a shared journal.
 class StepProbe : public engine::Component {
-public:
+  public:
     std::vector<std::string>* journal = nullptr;
     std::string label = "probe";
     bool throwInUpdate = false;

@@ -110,8 +110,9 @@ TEST(WorldSteps, AnExceptionInOneComponentIsLoggedAndTheOthersRun) {
     w.frames(2);
     EXPECT_EQ(good.updates, 2);
     EXPECT_EQ(w.log().errorCount(), 2u);
-    EXPECT_TRUE(w.log().contains("exception in StepProbe (per-frame step) on 'Broken Thing': "
-                                 "probe failure"));
+    EXPECT_TRUE(
+        w.log().contains("exception in StepProbe (per-frame step) on 'Broken Thing': "
+                         "probe failure"));
 }
 
 TEST(WorldSteps, ComponentsAddedDuringAFrameJoinFromTheNextFrame) {

@@ -1,0 +1,678 @@
+#include "engine/prefs/PreferenceStore.h"
+
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// A fresh directory under the system temporary directory, removed with everything in it.
+class TempDir {
+  public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "zs-prefs-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+fs::path withSuffix(const fs::path& path, std::string_view suffix) {
+    fs::path result = path;
+    result += std::string(suffix);
+    return result;
+}
+
+/// A plain SQLite connection, for looking at or preparing files behind the store's back.
+class RawDb {
+  public:
+    explicit RawDb(const fs::path& path) {
+        if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
+            throw std::runtime_error(sqlite3_errmsg(db_));
+        }
+    }
+    ~RawDb() { sqlite3_close(db_); }
+    RawDb(const RawDb&) = delete;
+    RawDb& operator=(const RawDb&) = delete;
+
+    void exec(const std::string& sql) {
+        char* message = nullptr;
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+            std::string text = message != nullptr ? message : "?";
+            sqlite3_free(message);
+            throw std::runtime_error(text);
+        }
+    }
+
+    /// The first column of the first row of `sql`, as an integer.
+    std::int64_t queryInt(const std::string& sql) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+            throw std::runtime_error(sqlite3_errmsg(db_));
+        }
+        const int rc = sqlite3_step(stmt);
+        const std::int64_t value = rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_ROW) {
+            throw std::runtime_error("no row for: " + sql);
+        }
+        return value;
+    }
+
+  private:
+    sqlite3* db_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Behaviour shared by the in-memory store and the file store. For the file store, `reopen`
+// closes the store and opens the file again, so every check also covers what reaches the disk.
+
+enum class StoreKind { Memory, File };
+
+class PreferenceStoreBehaviour : public ::testing::TestWithParam<StoreKind> {
+  protected:
+    void SetUp() override { store_ = open(); }
+
+    std::unique_ptr<PreferenceStore> open() {
+        return GetParam() == StoreKind::Memory ? PreferenceStore::inMemory()
+                                               : PreferenceStore::openFile(file_, log_);
+    }
+
+    /// Runs `check` on the live store and, for the file store, again after reopening it.
+    void checkNowAndAfterReopen(const std::function<void(const PreferenceStore&)>& check) {
+        {
+            SCOPED_TRACE("before reopening");
+            check(*store_);
+        }
+        if (GetParam() == StoreKind::File) {
+            store_.reset();
+            store_ = open();
+            SCOPED_TRACE("after reopening");
+            check(*store_);
+            EXPECT_EQ(log_.errorCount(), 0u);
+        }
+    }
+
+    TempDir dir_;
+    fs::path file_ = dir_.path() / "preferences.sqlite";
+    Log log_;
+    std::unique_ptr<PreferenceStore> store_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PreferenceStoreBehaviour,
+                         ::testing::Values(StoreKind::Memory, StoreKind::File),
+                         [](const auto& testCase) {
+                             return testCase.param == StoreKind::Memory ? "Memory" : "File";
+                         });
+
+TEST_P(PreferenceStoreBehaviour, ReadsOfAbsentKeysOrOtherTypesGiveDefaults) {
+    store_->setInt("int", 7);
+    store_->setFloat("float", 2.5f);
+    store_->setString("string", "text");
+
+    struct Row {
+        const char* key;
+        bool present;
+        int asInt;
+        float asFloat;
+        const char* asString;
+    };
+    const Row rows[] = {
+        {"absent", false, 0, 0.0f, ""},
+        {"int", true, 7, 0.0f, ""},
+        {"float", true, 0, 2.5f, ""},
+        {"string", true, 0, 0.0f, "text"},
+    };
+    checkNowAndAfterReopen([&](const PreferenceStore& store) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.key);
+            EXPECT_EQ(store.hasKey(row.key), row.present);
+            EXPECT_EQ(store.getInt(row.key), row.asInt);
+            EXPECT_EQ(store.getFloat(row.key), row.asFloat);
+            EXPECT_EQ(store.getString(row.key), row.asString);
+        }
+    });
+}
+
+TEST_P(PreferenceStoreBehaviour, KeysAreCaseSensitive) {
+    store_->setInt("Volume", 1);
+    store_->setInt("volume", 2);
+    store_->setInt("VOLUME", 3);
+    checkNowAndAfterReopen([](const PreferenceStore& store) {
+        EXPECT_EQ(store.getInt("Volume"), 1);
+        EXPECT_EQ(store.getInt("volume"), 2);
+        EXPECT_EQ(store.getInt("VOLUME"), 3);
+        EXPECT_FALSE(store.hasKey("vOLUME"));
+    });
+}
+
+TEST_P(PreferenceStoreBehaviour, WritingAKeyReplacesItsValueAndType) {
+    store_->setInt("k", 1);
+    store_->setInt("k", 2);
+    EXPECT_EQ(store_->getInt("k"), 2);
+    store_->setString("k", "two");
+    EXPECT_EQ(store_->getInt("k"), 0);
+    EXPECT_EQ(store_->getString("k"), "two");
+    store_->setFloat("k", 0.5f);
+    checkNowAndAfterReopen([](const PreferenceStore& store) {
+        EXPECT_EQ(store.getFloat("k"), 0.5f);
+        EXPECT_EQ(store.getString("k"), "");
+        EXPECT_EQ(store.getInt("k"), 0);
+    });
+}
+
+TEST_P(PreferenceStoreBehaviour, ValuesOfEveryTypeAreKeptExactly) {
+    const std::pair<const char*, int> ints[] = {
+        {"zero", 0},
+        {"negative", -42},
+        {"min", std::numeric_limits<int>::min()},
+        {"max", std::numeric_limits<int>::max()},
+    };
+    const std::pair<const char*, float> floats[] = {
+        {"whole", 1.0f},
+        {"fraction", 0.1f},
+        {"negativeZero", -0.0f},
+        {"largest", std::numeric_limits<float>::max()},
+        {"denormal", std::numeric_limits<float>::denorm_min()},
+        {"infinity", -std::numeric_limits<float>::infinity()},
+        {"nan", std::numeric_limits<float>::quiet_NaN()},
+    };
+    const std::pair<const char*, std::string> strings[] = {
+        {"empty", ""},
+        {"unicode", "Zombies \xe2\x98\xa0 \xc3\xa9t\xc3\xa9"},
+        {"embeddedNul", std::string("a\0b", 3)},
+        {"digits", "0042"},
+        {"long", std::string(100'000, 'z')},
+    };
+    for (const auto& [key, value] : ints) {
+        store_->setInt(key, value);
+    }
+    for (const auto& [key, value] : floats) {
+        store_->setFloat(key, value);
+    }
+    for (const auto& [key, value] : strings) {
+        store_->setString(key, value);
+    }
+    checkNowAndAfterReopen([&](const PreferenceStore& store) {
+        for (const auto& [key, value] : ints) {
+            EXPECT_EQ(store.getInt(key), value) << key;
+        }
+        for (const auto& [key, value] : floats) {
+            const float got = store.getFloat(key);
+            if (std::isnan(value)) {
+                EXPECT_TRUE(std::isnan(got)) << key;
+            } else {
+                // Bit patterns, so that -0 counts.
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(value))
+                    << key;
+            }
+            EXPECT_TRUE(store.hasKey(key)) << key;
+        }
+        for (const auto& [key, value] : strings) {
+            EXPECT_EQ(store.getString(key), value) << key;
+        }
+    });
+}
+
+TEST_P(PreferenceStoreBehaviour, KeysAndValuesThatLookLikeSqlAreStoredLiterally) {
+    const std::pair<std::string, std::string> entries[] = {
+        {"x'); DROP TABLE prefs; --", "'; DELETE FROM prefs; --"},
+        {"\"quoted\" and 'quoted'", "value with \" and '"},
+        {"?1 ?2 :name @p $v %", "%s %d ?"},
+        {"plain", "still here"},
+    };
+    for (const auto& [key, value] : entries) {
+        store_->setString(key, value);
+    }
+    checkNowAndAfterReopen([&](const PreferenceStore& store) {
+        for (const auto& [key, value] : entries) {
+            EXPECT_EQ(store.getString(key), value) << key;
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The file store.
+
+class PreferenceStoreFile : public ::testing::Test {
+  protected:
+    std::unique_ptr<PreferenceStore> open(Log& log) {
+        return PreferenceStore::openFile(file_, log);
+    }
+
+    TempDir dir_;
+    fs::path file_ = dir_.path() / "preferences.sqlite";
+};
+
+TEST_F(PreferenceStoreFile, CreatesMissingDirectories) {
+    const fs::path nested = dir_.path() / "a" / "b" / "preferences.sqlite";
+    Log log;
+    PreferenceStore::openFile(nested, log)->setInt("k", 5);
+    EXPECT_EQ(PreferenceStore::openFile(nested, log)->getInt("k"), 5);
+    EXPECT_EQ(log.errorCount(), 0u);
+}
+
+TEST_F(PreferenceStoreFile, FlushWritesOnlyChangedKeysAndNothingWhenClean) {
+    Log log;
+    auto store = open(log);
+    store->setInt("a", 1);
+    store->setInt("b", 1);
+    store->flush();
+
+    RawDb raw(file_);
+    EXPECT_EQ(raw.queryInt("SELECT value FROM prefs WHERE key = 'a'"), 1);
+    raw.exec("UPDATE prefs SET value = 100 WHERE key = 'a'");
+    // data_version changes whenever another connection commits to the file.
+    const std::int64_t version = raw.queryInt("PRAGMA data_version");
+
+    store->flush();
+    store->setInt("b", 1);
+    store->flush();
+    EXPECT_EQ(raw.queryInt("PRAGMA data_version"), version) << "a flush with nothing changed wrote";
+
+    store->setInt("b", 2);
+    store->flush();
+    EXPECT_NE(raw.queryInt("PRAGMA data_version"), version);
+    EXPECT_EQ(raw.queryInt("SELECT value FROM prefs WHERE key = 'b'"), 2);
+    EXPECT_EQ(raw.queryInt("SELECT value FROM prefs WHERE key = 'a'"), 100)
+        << "a key not changed since the last flush was written again";
+    EXPECT_EQ(log.errorCount(), 0u);
+}
+
+TEST_F(PreferenceStoreFile, AFailedFlushIsReportedOnceAndRetriedLater) {
+    Log log;
+    auto store = open(log);
+    store->setInt("a", 1);
+    store->flush();
+
+    RawDb other(file_);
+    other.exec("BEGIN IMMEDIATE");
+    store->setInt("a", 2);
+    store->flush();
+    store->setInt("b", 3);
+    store->flush();
+    EXPECT_EQ(log.errorCount(), 1u);
+    EXPECT_TRUE(log.contains(file_.string()));
+    EXPECT_EQ(store->getInt("a"), 2);
+    other.exec("COMMIT");
+
+    store->flush();
+    EXPECT_EQ(other.queryInt("SELECT value FROM prefs WHERE key = 'a'"), 2);
+    EXPECT_EQ(other.queryInt("SELECT value FROM prefs WHERE key = 'b'"), 3);
+    EXPECT_EQ(log.errorCount(), 1u);
+}
+
+TEST_F(PreferenceStoreFile, ReportsAndLeavesAloneAPathItCannotUse) {
+    fs::create_directory(file_);
+    fs::create_directory(file_ / "inside");
+    Log log;
+    auto store = open(log);
+    EXPECT_EQ(log.errorCount(), 1u);
+    EXPECT_TRUE(log.contains(file_.string()));
+    EXPECT_FALSE(store->isPersistent());
+    EXPECT_TRUE(fs::is_directory(file_ / "inside"));
+    store->setInt("k", 3);
+    store->flush();
+    EXPECT_EQ(store->getInt("k"), 3);
+}
+
+// A writer process is killed with SIGKILL in the middle of a storm of frames, each writing a
+// block of keys and flushing, then reporting the frame number on a pipe. The file must open
+// cleanly and hold exactly the state after some frame no earlier than the last one reported,
+// and no later than the one after it: acknowledged frames are kept and frames are atomic.
+namespace storm {
+
+constexpr int kBlocks = 8;
+constexpr int kBlockSize = 8;
+constexpr int kSlots = kBlocks * kBlockSize;
+const std::string kPadding(300, '#');
+
+std::string stringFor(int frame, int slot) {
+    return fmt::format("frame {} slot {} {}", frame, slot, kPadding);
+}
+
+[[noreturn]] void runWriter(const fs::path& file, int ackFd) {
+    try {
+        Log log;
+        auto store = PreferenceStore::openFile(file, log);
+        if (log.errorCount() != 0 || !store->isPersistent()) {
+            ::_exit(3);
+        }
+        for (int frame = store->getInt("frame") + 1; frame < 10'000'000; ++frame) {
+            const int block = frame % kBlocks;
+            for (int slot = block * kBlockSize; slot < (block + 1) * kBlockSize; ++slot) {
+                store->setInt(fmt::format("i{}", slot), frame);
+                store->setFloat(fmt::format("f{}", slot), static_cast<float>(frame) + 0.5f);
+                store->setString(fmt::format("s{}", slot), stringFor(frame, slot));
+            }
+            store->setInt("frame", frame);
+            store->flush();
+            if (log.errorCount() != 0) {
+                ::_exit(4);
+            }
+            if (::write(ackFd, &frame, sizeof frame) != static_cast<ssize_t>(sizeof frame)) {
+                ::_exit(5);
+            }
+        }
+    } catch (...) {
+        ::_exit(6);
+    }
+    ::_exit(7);
+}
+
+/// Reads one frame number; nothing once the writer is gone and the pipe is drained.
+std::optional<int> readAck(int fd) {
+    int frame = 0;
+    std::size_t got = 0;
+    while (got < sizeof frame) {
+        const ssize_t n = ::read(fd, reinterpret_cast<char*>(&frame) + got, sizeof frame - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return std::nullopt;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return frame;
+}
+
+/// Checks that `store` holds exactly what frames 1..`frame` wrote.
+void expectStateAfter(const PreferenceStore& store, int frame) {
+    for (int slot = 0; slot < kSlots; ++slot) {
+        const int block = slot / kBlockSize;
+        const int last = frame - ((frame - block) % kBlocks + kBlocks) % kBlocks;
+        SCOPED_TRACE(fmt::format("slot {}, last written in frame {}", slot, last));
+        if (last <= 0) {
+            EXPECT_FALSE(store.hasKey(fmt::format("i{}", slot)));
+            continue;
+        }
+        EXPECT_EQ(store.getInt(fmt::format("i{}", slot)), last);
+        EXPECT_EQ(store.getFloat(fmt::format("f{}", slot)), static_cast<float>(last) + 0.5f);
+        EXPECT_EQ(store.getString(fmt::format("s{}", slot)), stringFor(last, slot));
+    }
+}
+
+}  // namespace storm
+
+TEST_F(PreferenceStoreFile, WriterKilledMidStormLosesAtMostTheUnacknowledgedFrame) {
+    // Each round continues the same file, so recovery of a file left by a killed writer is
+    // itself followed by more writes and another kill.
+    const int acksBeforeKill[] = {40, 1, 75, 13, 120};
+    int lastAck = 0;
+    for (const int wanted : acksBeforeKill) {
+        SCOPED_TRACE(fmt::format("round killing after {} acknowledged frames", wanted));
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(fds[0]);
+            storm::runWriter(file_, fds[1]);
+        }
+        ::close(fds[1]);
+        int seen = 0;
+        while (seen < wanted) {
+            const std::optional<int> ack = storm::readAck(fds[0]);
+            if (!ack) {
+                break;
+            }
+            lastAck = *ack;
+            ++seen;
+        }
+        ::kill(child, SIGKILL);
+        // Frames acknowledged before the kill landed are acknowledged too.
+        while (const std::optional<int> ack = storm::readAck(fds[0])) {
+            lastAck = *ack;
+            ++seen;
+        }
+        ::close(fds[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the writer stopped by itself with status " << WEXITSTATUS(status);
+        ASSERT_GE(seen, wanted);
+
+        Log log;
+        auto store = open(log);
+        ASSERT_EQ(log.errorCount(), 0u) << Log::format(log.lines().front());
+        ASSERT_TRUE(store->isPersistent());
+        const int frame = store->getInt("frame");
+        EXPECT_GE(frame, lastAck);
+        EXPECT_LE(frame, lastAck + 1);
+        storm::expectStateAfter(*store, frame);
+        lastAck = frame;
+    }
+}
+
+// Corrupt or foreign files are moved aside, reported once, and replaced by a working file.
+
+struct CorruptCase {
+    const char* name;
+    /// Fills `file`, which does not exist yet, with the damaged content.
+    std::function<void(const fs::path& file)> make;
+    /// Part of the reason the error must give.
+    const char* reason;
+};
+
+void makeGarbage(const fs::path& file) {
+    std::string bytes;
+    for (int i = 0; i < 5000; ++i) {
+        bytes.push_back(static_cast<char>((i * 7919 + 13) % 251));
+    }
+    writeBytes(file, bytes);
+}
+
+void makeTruncated(const fs::path& file) {
+    {
+        Log log;
+        auto store = PreferenceStore::openFile(file, log);
+        for (int i = 0; i < 400; ++i) {
+            store->setString(fmt::format("key{}", i), std::string(200, 'v'));
+        }
+    }
+    fs::resize_file(file, fs::file_size(file) / 2);
+}
+
+void makeWithSql(const fs::path& file, const std::string& sql) {
+    RawDb raw(file);
+    raw.exec(sql);
+}
+
+const CorruptCase kCorruptCases[] = {
+    {"GarbageBytes", makeGarbage, "not a database"},
+    {"TruncatedDatabase", makeTruncated, "malformed"},
+    {"PrefsTableWithOtherColumns",
+     [](const fs::path& file) {
+         makeWithSql(file,
+                     "CREATE TABLE prefs (name TEXT, data BLOB); "
+                     "INSERT INTO prefs VALUES ('key0', x'00')");
+     },
+     "unexpected schema"},
+    {"OtherApplicationsDatabase",
+     [](const fs::path& file) {
+         makeWithSql(file,
+                     "CREATE TABLE scores (player TEXT, points INTEGER); "
+                     "INSERT INTO scores VALUES ('key0', 3)");
+     },
+     "unexpected schema"},
+    {"ExtraTrigger",
+     [](const fs::path& file) {
+         {
+             Log log;
+             PreferenceStore::openFile(file, log)->setInt("key0", 1);
+         }
+         makeWithSql(file,
+                     "CREATE TRIGGER wipe AFTER INSERT ON prefs BEGIN "
+                     "DELETE FROM prefs; END");
+     },
+     "unexpected schema"},
+    {"ValueOfUnknownType",
+     [](const fs::path& file) {
+         {
+             Log log;
+             PreferenceStore::openFile(file, log)->setInt("key0", 1);
+         }
+         makeWithSql(file, "UPDATE prefs SET value = x'DEADBEEF' WHERE key = 'key0'");
+     },
+     "unexpected type"},
+};
+
+class PreferenceStoreCorruptFile : public PreferenceStoreFile,
+                                   public ::testing::WithParamInterface<CorruptCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PreferenceStoreCorruptFile, ::testing::ValuesIn(kCorruptCases),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_P(PreferenceStoreCorruptFile, IsKeptAsideReportedAndReplacedByAnEmptyWorkingStore) {
+    GetParam().make(file_);
+    const std::string original = readBytes(file_);
+    ASSERT_FALSE(original.empty());
+    const fs::path aside = withSuffix(file_, ".corrupt-1");
+
+    {
+        Log log;
+        auto store = open(log);
+        ASSERT_EQ(log.errorCount(), 1u);
+        const std::string& message = log.lines().back().text;
+        EXPECT_NE(message.find(file_.string()), std::string::npos) << message;
+        EXPECT_NE(message.find(GetParam().reason), std::string::npos) << message;
+        EXPECT_NE(message.find(aside.string()), std::string::npos) << message;
+        EXPECT_TRUE(store->isPersistent());
+        EXPECT_FALSE(store->hasKey("key0"));
+        store->setInt("fresh", 9);
+    }
+    EXPECT_EQ(readBytes(aside), original);
+
+    Log log;
+    auto reopened = open(log);
+    EXPECT_EQ(log.errorCount(), 0u);
+    EXPECT_EQ(reopened->getInt("fresh"), 9);
+    EXPECT_EQ(readBytes(aside), original);
+}
+
+TEST_F(PreferenceStoreFile, KeptAsideFilesTakeTheFirstFreeNameAndAreNeverOverwritten) {
+    const fs::path first = withSuffix(file_, ".corrupt-1");
+    writeBytes(first, "kept earlier");
+    writeBytes(file_, "garbage A, which is long enough to look like something at all");
+    // A leftover log beside the damaged file belongs to it, not to the fresh one.
+    writeBytes(withSuffix(file_, "-wal"), "log of A");
+    {
+        Log log;
+        open(log)->setInt("k", 1);
+        EXPECT_EQ(log.errorCount(), 1u);
+    }
+    writeBytes(file_, "garbage B, which is long enough to look like something at all");
+    {
+        Log log;
+        auto store = open(log);
+        EXPECT_EQ(log.errorCount(), 1u);
+        EXPECT_FALSE(store->hasKey("k"));
+    }
+    EXPECT_EQ(readBytes(first), "kept earlier");
+    EXPECT_EQ(readBytes(withSuffix(file_, ".corrupt-2")),
+              "garbage A, which is long enough to look like something at all");
+    EXPECT_EQ(readBytes(withSuffix(file_, ".corrupt-2-wal")), "log of A");
+    EXPECT_EQ(readBytes(withSuffix(file_, ".corrupt-3")),
+              "garbage B, which is long enough to look like something at all");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+/// Sets or unsets an environment variable for the life of the object.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        if (value != nullptr) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(PreferenceStoreDefaultPath, FollowsTheDataDirectoryConventions) {
+    struct Row {
+        const char* xdgDataHome;
+        const char* home;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"/data", "/home/u", "/data/zombie-survival/preferences.sqlite"},
+        {nullptr, "/home/u", "/home/u/.local/share/zombie-survival/preferences.sqlite"},
+        {"", "/home/u", "/home/u/.local/share/zombie-survival/preferences.sqlite"},
+        {"relative/dir", "/home/u", "/home/u/.local/share/zombie-survival/preferences.sqlite"},
+        {"/data", nullptr, "/data/zombie-survival/preferences.sqlite"},
+        {nullptr, nullptr, "preferences.sqlite"},
+        {nullptr, "", "preferences.sqlite"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(fmt::format("XDG_DATA_HOME={} HOME={}",
+                                 row.xdgDataHome ? row.xdgDataHome : "-",
+                                 row.home ? row.home : "-"));
+        const ScopedEnv xdg("XDG_DATA_HOME", row.xdgDataHome);
+        const ScopedEnv home("HOME", row.home);
+        EXPECT_EQ(PreferenceStore::defaultPath(), fs::path(row.expected));
+    }
+}
+
+}  // namespace
+}  // namespace engine
