@@ -1,0 +1,38 @@
+#include "plugins/cutscene/Cutscene.h"
+
+#include "engine/core/World.h"
+
+namespace cutscene {
+
+namespace {
+const engine::Registration<Cutscene> registration("Cutscene", [](auto& t) {
+    t.field("lengthSeconds", &Cutscene::lengthSeconds);
+    t.field("onFinished", &Cutscene::onFinished);
+    t.op("Play", &Cutscene::play);
+    t.op("Stop", &Cutscene::stop);
+});
+}  // namespace
+
+void Cutscene::play() {
+    playing_ = true;
+    elapsed_ = 0.0f;
+    ++playCount_;
+    world().log().info("cutscene '" + gameObject().name() + "' playing");
+}
+
+void Cutscene::stop() {
+    playing_ = false;
+}
+
+void Cutscene::onUpdate() {
+    if (!playing_) {
+        return;
+    }
+    elapsed_ += world().time().deltaTime;
+    if (elapsed_ >= lengthSeconds) {
+        playing_ = false;
+        onFinished.fire();
+    }
+}
+
+}  // namespace cutscene

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/SceneEvent.h"
+
+namespace cutscene {
+
+/// A cutscene of the sequencer: `play()` runs it for `lengthSeconds` of scaled time and then fires
+/// `onFinished`. Playing it again while it runs starts it over. Scene fields: "lengthSeconds",
+/// "onFinished".
+class Cutscene : public engine::Component {
+  public:
+    float lengthSeconds = 5.0f;
+    engine::SceneEvent onFinished;
+
+    void play();
+    void stop();
+    bool isPlaying() const { return playing_; }
+    /// Times this cutscene has been started.
+    int playCount() const { return playCount_; }
+
+    void onUpdate() override;
+
+  private:
+    bool playing_ = false;
+    float elapsed_ = 0.0f;
+    int playCount_ = 0;
+};
+
+}  // namespace cutscene

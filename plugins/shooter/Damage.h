@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "engine/core/Value.h"
+
+namespace shooter {
+
+/// What one attack does: its damage value and the framework's other damage settings. Copied by
+/// value wherever an attack travels (a bite, a shot, a blast).
+struct Damage {
+    /// Health taken by the attack.
+    int damageValue = 10;
+    /// A label of the kind of attack ("bite", "bullet", "explosion"), for the log and reactions.
+    std::string damageType = "hit";
+    /// Whoever delivered it (may be none).
+    engine::ObjectRef sender;
+};
+
+}  // namespace shooter
