@@ -36,6 +36,11 @@ World::~World() {
     prefs_->flush();
 }
 
+void World::usePreferenceFile(const std::filesystem::path& path) {
+    prefs_->flush();
+    prefs_ = PreferenceStore::openFile(path, log_);
+}
+
 // --- the frame ---------------------------------------------------------------------------------
 
 void World::step(float realDeltaSeconds) {
@@ -249,7 +254,13 @@ GameObject& World::createObject(std::string name, GameObject* parent) {
 }
 
 void World::markTemplate(GameObject& object) {
-    object.template_ = true;
+    auto mark = [](auto& self, GameObject& o) -> void {
+        o.template_ = true;
+        for (GameObject* child : o.children()) {
+            self(self, *child);
+        }
+    };
+    mark(mark, object);
     object.refreshActivity();
 }
 
@@ -336,9 +347,6 @@ void World::retireComponent(Component& c) {
     if (c.created_ && c.type_->steps.destroy) {
         guarded(c, "destruction step", [&c] { c.onDestroy(); });
     }
-    if (c.startQueued_) {
-        std::replace(startQueue_.begin(), startQueue_.end(), &c, static_cast<Component*>(nullptr));
-    }
     c.dead_ = true;
     slots_.remove(c.slot_);
 }
@@ -351,6 +359,9 @@ void World::collectGarbage() {
     std::erase_if(updateList_, dead);
     std::erase_if(lateList_, dead);
     std::erase_if(physicsList_, dead);
+    // Dropped here rather than one by one when retired: destroying a scene whose components
+    // have not started yet would otherwise search the queue once per component.
+    std::erase_if(startQueue_, dead);
     graveyardComponents_.clear();
     graveyardObjects_.clear();
     std::erase(objects_, nullptr);

@@ -140,6 +140,9 @@ class World {
     const Log& log() const { return log_; }
     Random& random() { return random_; }
     PreferenceStore& prefs() { return *prefs_; }
+    /// Switches to the store in the SQLite file at `path` (a damaged file is reported in this
+    /// world's log and moved aside). Call before the first frame.
+    void usePreferenceFile(const std::filesystem::path& path);
 
     /// The service of class T, made on first use.
     template <class T>

@@ -8,10 +8,17 @@ namespace {
 const engine::Registration<Cutscene> registration("Cutscene", [](auto& t) {
     t.field("lengthSeconds", &Cutscene::lengthSeconds);
     t.field("onFinished", &Cutscene::onFinished);
+    t.field("playOnStart", &Cutscene::playOnStart);
     t.op("Play", &Cutscene::play);
     t.op("Stop", &Cutscene::stop);
 });
 }  // namespace
+
+void Cutscene::onStart() {
+    if (playOnStart) {
+        play();
+    }
+}
 
 void Cutscene::play() {
     playing_ = true;

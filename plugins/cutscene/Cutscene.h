@@ -7,12 +7,14 @@ namespace cutscene {
 
 /// A cutscene of the sequencer: `play()` runs it for `lengthSeconds` of scaled time and then fires
 /// `onFinished`. Playing it again while it runs starts it over. Scene fields: "lengthSeconds",
-/// "onFinished".
+/// "onFinished", "playOnStart" (an opening cutscene plays from the level's first frame).
 class Cutscene : public engine::Component {
   public:
     float lengthSeconds = 5.0f;
     engine::SceneEvent onFinished;
+    bool playOnStart = false;
 
+    void onStart() override;
     void play();
     void stop();
     bool isPlaying() const { return playing_; }

@@ -1,0 +1,170 @@
+#include "apps/zsim/Autopilot.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "apps/zsim/Reporter.h"
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/navigation/NavigationWorld.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/ui/Button.h"
+
+namespace zsim {
+
+namespace {
+// A person takes a moment between presses; it also lets each screen settle.
+constexpr double kPressPauseSeconds = 0.5;
+constexpr double kReplanSeconds = 0.5;
+constexpr double kLookSeconds = 1.0;
+constexpr float kCornerReachedDistance = 0.6f;
+constexpr int kCampaignLevels = 2;
+}  // namespace
+
+Autopilot::Autopilot(engine::World& world, Reporter& reporter, const RunOptions& options)
+    : world_(world), reporter_(reporter), options_(options) {}
+
+bool Autopilot::visible(const std::string& objectName) const {
+    return world_.find(objectName) != nullptr;
+}
+
+bool Autopilot::press(const std::string& button) {
+    if (!engine::ui::pressButton(world_, button)) {
+        return false;
+    }
+    reporter_.buttonPressed(button);
+    waitUntil_ = world_.time().realTimeSinceStart + kPressPauseSeconds;
+    return true;
+}
+
+void Autopilot::finish(std::string reason) {
+    finished_ = true;
+    result_.endReason = std::move(reason);
+    stop();
+}
+
+void Autopilot::stop() {
+    auto& input = world_.service<engine::Input>();
+    input.setAxis("Horizontal", 0.0f);
+    input.setAxis("Vertical", 0.0f);
+}
+
+double Autopilot::parseClock(const std::string& text) {
+    int minutes = 0, seconds = 0;
+    if (std::sscanf(text.c_str(), "%d:%d", &minutes, &seconds) == 2) {
+        return minutes * 60.0 + seconds;
+    }
+    return 0.0;
+}
+
+void Autopilot::beforeFrame() {
+    stop();
+    const double now = world_.time().realTimeSinceStart;
+    const std::string scene = world_.service<engine::SceneManager>().activeSceneName();
+    if (scene != scene_) {
+        // A new screen: look at it for a moment before acting.
+        scene_ = scene;
+        waitUntil_ = now + kLookSeconds;
+    }
+    if (now < waitUntil_ || visible("LoadingScreen")) {
+        return;
+    }
+    if (visible("MenuContent")) {
+        inMenu();
+    } else if (engine::GameObject* player = world_.findWithTag("Player")) {
+        inLevel(*player);
+    }
+}
+
+void Autopilot::inMenu() {
+    if (result_.levelsCleared >= kCampaignLevels) {
+        // Back from the campaign: every level button must be open now.
+        const bool locksGone = !visible("Level1Lock") && !visible("Level2Lock");
+        result_.cleared = locksGone;
+        finish(locksGone ? "campaign cleared; back in the menu every level lock is gone"
+                         : "campaign cleared, but the menu still shows level locks");
+        return;
+    }
+    if (options_.scene) {
+        return;
+    }
+    if (!characterPicked_) {
+        characterPicked_ = press("CarlosButton");
+        return;
+    }
+    if (!levelRequested_) {
+        const std::string lock = fmt::format("Level{}Lock", nextLevelButton_);
+        if (visible(lock)) {
+            finish(fmt::format("level {} is locked", nextLevelButton_));
+            return;
+        }
+        levelRequested_ = press(fmt::format("Level{}Button", nextLevelButton_));
+    }
+}
+
+void Autopilot::inLevel(engine::GameObject& player) {
+    levelRequested_ = false;
+    if (visible("LevelClearPanel")) {
+        const std::string spent = reporter_.labelText("LevelClearShowText");
+        result_.timeSpentSeconds += parseClock(spent);
+        result_.kills += std::atoi(reporter_.labelText("LevelClearZombieKillText").c_str());
+        ++result_.levelsCleared;
+        route_.clear();
+        press(result_.levelsCleared < kCampaignLevels ? "NextLevelButton" : "MainMenuButton");
+        return;
+    }
+    if (visible("GameOverPanel")) {
+        result_.died = true;
+        if (options_.standStill || sawGameOver_) {
+            press("RetryButton");
+            finish("the player died; the game-over panel came up and retry was pressed");
+            return;
+        }
+        sawGameOver_ = true;
+        press("RetryButton");
+        return;
+    }
+    if (visible("PauseMenu")) {
+        press("ResumeButton");
+        return;
+    }
+    if (options_.standStill) {
+        return;
+    }
+    if (const engine::GameObject* exit = world_.find("Exit")) {
+        walkTowards(player.transform().position(), exit->transform().position());
+    }
+}
+
+void Autopilot::walkTowards(engine::Vec3 from, engine::Vec3 goal) {
+    const double now = world_.time().realTimeSinceStart;
+    if (route_.empty() || now - routePlannedAt_ > kReplanSeconds) {
+        route_ = world_.service<engine::NavigationWorld>().findPath(from, goal).corners;
+        routePlannedAt_ = now;
+        if (route_.empty()) {
+            route_.push_back(goal);
+        }
+    }
+    // Skip the corners already reached; head for the next one on the flat.
+    while (route_.size() > 1) {
+        engine::Vec3 d = route_.front() - from;
+        d.y = 0.0f;
+        if (glm::length(d) > kCornerReachedDistance) {
+            break;
+        }
+        route_.erase(route_.begin());
+    }
+    engine::Vec3 direction = route_.front() - from;
+    direction.y = 0.0f;
+    const float distance = glm::length(direction);
+    if (distance < 1e-3f) {
+        return;
+    }
+    direction /= distance;
+    auto& input = world_.service<engine::Input>();
+    input.setAxis("Horizontal", direction.x);
+    input.setAxis("Vertical", direction.z);
+}
+
+}  // namespace zsim

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "apps/zsim/RunOptions.h"
+#include "engine/core/Math.h"
+
+namespace engine {
+class World;
+class GameObject;
+}  // namespace engine
+
+namespace zsim {
+
+class Reporter;
+
+/// Plays the campaign the way a person would. It reads only what a player can see (which panels
+/// and buttons are up, labels, where the player, the exit and the zombies are, the lie of the
+/// land) and acts only through what a player has: pressing buttons and pushing the movement
+/// axes. It never calls a game component.
+///
+/// The campaign: pick Carlos, open the first level, walk to its exit, note the level-clear panel,
+/// go on to the next level and clear it too, return to the main menu, and check that every level
+/// lock is gone.
+class Autopilot {
+  public:
+    Autopilot(engine::World& world, Reporter& reporter, const RunOptions& options);
+
+    /// Looks at the screen and sets this frame's input.
+    void beforeFrame();
+    bool finished() const { return finished_; }
+    RunResult result() const { return result_; }
+
+  private:
+    void inMenu();
+    void inLevel(engine::GameObject& player);
+    bool press(const std::string& button);
+    void walkTowards(engine::Vec3 from, engine::Vec3 goal);
+    void stop();
+    void finish(std::string reason);
+    bool visible(const std::string& objectName) const;
+    static double parseClock(const std::string& text);
+
+    engine::World& world_;
+    Reporter& reporter_;
+    RunOptions options_;
+    RunResult result_;
+    bool finished_ = false;
+    // What the player has done so far in the campaign.
+    bool characterPicked_ = false;
+    bool levelRequested_ = false;
+    int nextLevelButton_ = 1;
+    double waitUntil_ = 0.0;
+    std::vector<engine::Vec3> route_;
+    double routePlannedAt_ = -1.0;
+    bool sawGameOver_ = false;
+    std::string scene_;
+};
+
+}  // namespace zsim

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <map>
+#include <ostream>
+#include <string>
+
+namespace engine {
+class World;
+}
+
+namespace zsim {
+
+/// Prints what a player would see: a status line about once a second of game time (countdown,
+/// time spent, health, kills), a line for every panel that comes up, every button the autopilot
+/// presses and every advert requested.
+class Reporter {
+  public:
+    Reporter(engine::World& world, std::ostream& out, bool quiet);
+
+    void afterFrame();
+    void buttonPressed(const std::string& name);
+    void note(const std::string& text);
+
+    /// The text of the first active label on an object called `objectName`, empty if none.
+    std::string labelText(const std::string& objectName) const;
+
+  private:
+    void printStatus();
+    void watchPanels();
+    void watchAdverts();
+
+    engine::World& world_;
+    std::ostream& out_;
+    bool quiet_;
+    double nextStatusAt_ = 0.0;
+    std::map<std::string, bool> panelShown_;
+    std::map<std::string, int> advertFlags_;
+    std::string lastScene_;
+};
+
+}  // namespace zsim

@@ -1,0 +1,80 @@
+#include "apps/zsim/Session.h"
+
+#include <fmt/format.h>
+
+#include "engine/core/World.h"
+#include "engine/scene/SceneManager.h"
+
+namespace zsim {
+
+namespace {
+constexpr float kFrameSeconds = 1.0f / 60.0f;
+}  // namespace
+
+Session::Session(RunOptions options, std::ostream& out) : options_(std::move(options)), out_(out) {
+    world_ = std::make_unique<engine::World>(options_.seed);
+    if (!options_.logFile.empty()) {
+        logFile_.open(options_.logFile);
+        if (!logFile_) {
+            out_ << "zsim: cannot write the log file " << options_.logFile << "\n";
+        }
+    }
+    world_->log().setSink([this](const engine::LogLine& line) {
+        if (logFile_) {
+            logFile_ << engine::Log::format(line) << '\n';
+        }
+        if (line.level == engine::LogLevel::Error && !options_.quiet) {
+            out_ << engine::Log::format(line) << '\n';
+        }
+    });
+    // The store is opened once the log has its sink, so a damaged file is reported.
+    if (!options_.prefsFile.empty()) {
+        world_->usePreferenceFile(options_.prefsFile);
+    }
+    reporter_ = std::make_unique<Reporter>(*world_, out_, options_.quiet);
+    autopilot_ = std::make_unique<Autopilot>(*world_, *reporter_, options_);
+}
+
+Session::~Session() = default;
+
+RunResult Session::run() {
+    engine::World& world = *world_;
+    auto& scenes = world.service<engine::SceneManager>();
+    RunResult result;
+    if (!scenes.setBuildList(options_.buildList)) {
+        result.engineErrors = world.log().errorCount();
+        result.endReason = "the build list could not be read";
+        return result;
+    }
+    if (options_.scene) {
+        scenes.loadScene(*options_.scene);
+        world.step(kFrameSeconds);
+    } else if (!scenes.openFirstScene()) {
+        result.engineErrors = world.log().errorCount();
+        result.endReason = "the main menu could not be opened";
+        return result;
+    }
+    const double limit = options_.scene ? options_.seconds : options_.maxSeconds;
+    while (world.time().realTimeSinceStart < limit && !autopilot_->finished()) {
+        autopilot_->beforeFrame();
+        world.step(kFrameSeconds);
+        reporter_->afterFrame();
+    }
+    result = autopilot_->result();
+    result.engineErrors = world.log().errorCount();
+    result.gameSeconds = world.time().realTimeSinceStart;
+    if (result.endReason.empty()) {
+        result.endReason =
+            options_.scene ? "played the scene for the time asked" : "the time limit ran out";
+    }
+    return result;
+}
+
+void printSummary(const RunResult& r, std::ostream& out) {
+    out << fmt::format(
+        "\n== summary ==\n{}\nlevels cleared: {}\ntime spent in levels: {:.1f} s\n"
+        "kills: {}\nplayed: {:.1f} s\nengine errors: {}\n",
+        r.endReason, r.levelsCleared, r.timeSpentSeconds, r.kills, r.gameSeconds, r.engineErrors);
+}
+
+}  // namespace zsim
