@@ -1,0 +1,61 @@
+#include <filesystem>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "apps/zsim/Session.h"
+#include "engine/core/World.h"
+#include "engine/scene/SceneManager.h"
+#include "game/shell/PrefKeys.h"
+
+namespace {
+
+const std::filesystem::path kBuildList = std::filesystem::path(ZS_SOURCE_DIR) / "content/build.json";
+
+zsim::RunOptions campaign(std::uint64_t seed = 7) {
+    zsim::RunOptions options;
+    options.seed = seed;
+    options.buildList = kBuildList;
+    options.maxSeconds = 600.0;
+    return options;
+}
+
+TEST(Campaign, TheAutopilotClearsBothLevelsAndComesBackToAnOpenMenu) {
+    std::ostringstream out;
+    zsim::Session session(campaign(), out);
+    const zsim::RunResult result = session.run();
+    SCOPED_TRACE(out.str());
+    EXPECT_TRUE(result.cleared) << result.endReason;
+    EXPECT_EQ(result.levelsCleared, 2);
+    EXPECT_EQ(result.engineErrors, 0u);
+    EXPECT_GT(result.timeSpentSeconds, 0.0);
+
+    engine::World& world = session.world();
+    EXPECT_EQ(world.prefs().getInt(PrefKeys::TutorialCleard), 1);
+    EXPECT_EQ(world.prefs().getInt(PrefKeys::Chracter), 0) << "the menu resets the choice";
+    EXPECT_EQ(world.service<engine::SceneManager>().activeSceneBuildIndex(), 0);
+    EXPECT_EQ(world.find("Level2Lock"), nullptr);
+    // What the player saw on the way: the character choice, the load bar, both level-clear
+    // panels and the level-clear advert request.
+    const std::string shown = out.str();
+    EXPECT_NE(shown.find("press CarlosButton"), std::string::npos);
+    EXPECT_NE(shown.find("panel LoadingScreen up"), std::string::npos);
+    EXPECT_NE(shown.find("scene Level2"), std::string::npos);
+    EXPECT_NE(shown.find("advert requested (adss_pause)"), std::string::npos);
+}
+
+TEST(Campaign, TheSameSeedPlaysTheSameRun) {
+    auto digest = [](std::uint64_t seed) {
+        std::ostringstream out;
+        zsim::Session session(campaign(seed), out);
+        session.run();
+        std::string log;
+        for (const engine::LogLine& line : session.world().log().lines()) {
+            log += engine::Log::format(line) + '\n';
+        }
+        return std::hash<std::string>{}(log) ^ std::hash<std::string>{}(out.str());
+    };
+    EXPECT_EQ(digest(3), digest(3));
+}
+
+}  // namespace
