@@ -1,0 +1,442 @@
+#include "engine/navigation/NavMeshAgent.h"
+
+#include <DetourNavMeshQuery.h>
+#include <DetourPathCorridor.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/navigation/NavigationWorld.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kMaxCorridorPolys = 256;
+constexpr int kMaxRemainingCorners = 256;
+// Corners passed within one frame before the rest of the motion waits for the next.
+constexpr int kMaxLegsPerFrame = 3;
+// How close, on the ground plane, a stretched corridor must end to the destination to count as
+// reaching it.
+constexpr float kTargetTolerance = 0.05f;
+constexpr double kPartialReplanSeconds = 0.5;
+constexpr float kOptimizeSeconds = 0.5f;
+constexpr float kCornerRefreshSeconds = 0.25f;
+// Agents spread their periodic work over this many phases.
+constexpr int kStagger = 16;
+// Moves of the object by other code shorter than this are rounding, not moves.
+constexpr float kExternalMoveSquared = 1e-6f;
+// Moved further than this by other code, the agent is placed anew instead of sliding there.
+constexpr float kSlideDistance = 1.0f;
+
+float distance2D(const float* a, const float* b) {
+    const float dx = b[0] - a[0];
+    const float dz = b[2] - a[2];
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+Vec3 toVec(const float* p) {
+    return {p[0], p[1], p[2]};
+}
+
+const Registration<NavMeshAgent> registration("NavMeshAgent", [](auto& t) {
+    t.field("speed", &NavMeshAgent::speed);
+    t.field("angularSpeed", &NavMeshAgent::angularSpeed);
+    t.field("stoppingDistance", &NavMeshAgent::stoppingDistance);
+    t.field("isStopped", &NavMeshAgent::isStopped);
+    t.field("updateRotation", &NavMeshAgent::updateRotation);
+    t.op("ResetPath", &NavMeshAgent::resetPath);
+});
+
+}  // namespace
+
+NavMeshAgent::NavMeshAgent() : corridor_(std::make_unique<dtPathCorridor>()) {
+    corridor_->init(kMaxCorridorPolys);
+}
+
+NavMeshAgent::~NavMeshAgent() = default;
+
+void NavMeshAgent::onEnable() {
+    NavigationWorld& nav = world().service<NavigationWorld>();
+    nav.addAgent(*this);
+    const float phase = static_cast<float>(agentIndex_ % kStagger) / static_cast<float>(kStagger);
+    optimizeTimerSeconds_ = kOptimizeSeconds * phase;
+    cornerRefreshSeconds_ = kCornerRefreshSeconds * phase;
+    if (!destinationSet_) {
+        destination_ = transform().position();
+    }
+}
+
+void NavMeshAgent::onDisable() {
+    velocity_ = Vec3{0.0f};
+    if (NavigationWorld* nav = world().findService<NavigationWorld>()) {
+        nav->removeAgent(*this);
+    }
+}
+
+double NavMeshAgent::now() const {
+    return world().time().timeSinceStart;
+}
+
+bool NavMeshAgent::setDestination(Vec3 destination) {
+    destination_ = destination;
+    destinationSet_ = true;
+    NavigationWorld& nav = world().service<NavigationWorld>();
+    if (!sync(nav)) {
+        planPending_ = true;
+        return false;
+    }
+    if (state_ == State::Idle || planPending_) {
+        planPending_ = false;
+        return plan(nav);
+    }
+    retarget(nav);
+    return state_ == State::Following;
+}
+
+void NavMeshAgent::resetPath() {
+    state_ = State::Idle;
+    cornersValid_ = false;
+    planPending_ = false;
+    if (placed_) {
+        corridor_->reset(corridor_->getFirstPoly(), corridor_->getPos());
+    }
+    remainingDirty_ = true;
+}
+
+bool NavMeshAgent::warp(Vec3 position) {
+    NavigationWorld& nav = world().service<NavigationWorld>();
+    nav.ensureBuilt();
+    if (!place(nav, position)) {
+        return false;
+    }
+    if (state_ != State::Idle) {
+        plan(nav);
+    }
+    return true;
+}
+
+float NavMeshAgent::remainingDistance() const {
+    if (state_ != State::Following) {
+        return 0.0f;
+    }
+    if (remainingDirty_) {
+        const NavigationWorld* nav = world().findService<NavigationWorld>();
+        if (!nav || !nav->query_) {
+            return 0.0f;
+        }
+        float verts[kMaxRemainingCorners * 3];
+        int count = 0;
+        nav->query_->findStraightPath(corridor_->getPos(), corridor_->getTarget(),
+                                      corridor_->getPath(), corridor_->getPathCount(), verts,
+                                      nullptr, nullptr, &count, kMaxRemainingCorners);
+        float total = 0.0f;
+        for (int i = 1; i < count; ++i) {
+            total += distance2D(&verts[(i - 1) * 3], &verts[i * 3]);
+        }
+        remainingCache_ = total;
+        remainingDirty_ = false;
+    }
+    return remainingCache_;
+}
+
+bool NavMeshAgent::place(NavigationWorld& nav, Vec3 position) {
+    unsigned int ref = 0;
+    Vec3 point{0.0f};
+    if (!nav.findNearest(position, NavigationWorld::kDefaultSearchExtents, ref, point)) {
+        return false;
+    }
+    corridor_->reset(ref, &point.x);
+    cornersValid_ = false;
+    levelPolyRef_ = 0;
+    placed_ = true;
+    meshRevision_ = nav.meshRevision_;
+    buildRevision_ = nav.buildRevision_;
+    remainingDirty_ = true;
+    writePosition(surfacePoint(nav));
+    return true;
+}
+
+bool NavMeshAgent::sync(NavigationWorld& nav) {
+    nav.ensureBuilt();
+    if (!nav.query_) {
+        placed_ = false;
+        return false;
+    }
+    if (placed_ && buildRevision_ != nav.buildRevision_) {
+        placed_ = false;
+        if (state_ != State::Idle) {
+            planPending_ = true;
+        }
+    }
+    if (!placed_) {
+        if (!place(nav, transform().position())) {
+            return false;
+        }
+    } else if (meshRevision_ != nav.meshRevision_) {
+        meshRevision_ = nav.meshRevision_;
+        if (!corridor_->isValid(corridor_->getPathCount(), nav.query_, nav.filter_.get())) {
+            if (!place(nav, toVec(corridor_->getPos()))) {
+                placed_ = false;
+                return false;
+            }
+            if (state_ == State::Following) {
+                planPending_ = true;
+            }
+        }
+    }
+    const Vec3 position = transform().position();
+    const Vec3 moved = position - lastPosition_;
+    if (glm::dot(moved, moved) > kExternalMoveSquared) {
+        if (glm::length(moved) <= kSlideDistance) {
+            corridor_->movePosition(&position.x, nav.query_, nav.filter_.get());
+            writePosition(surfacePoint(nav));
+            remainingDirty_ = true;
+            cornersValid_ = false;
+        } else {
+            if (!place(nav, position)) {
+                placed_ = false;
+                return false;
+            }
+            if (state_ == State::Following) {
+                planPending_ = true;
+            }
+        }
+    }
+    return true;
+}
+
+bool NavMeshAgent::plan(NavigationWorld& nav) {
+    lastPlanSeconds_ = now();
+    remainingDirty_ = true;
+    stretched_ = false;
+    partial_ = false;
+    truncated_ = false;
+    dtPolyRef path[kMaxCorridorPolys];
+    ++planCount_;
+    const NavigationWorld::PlannedPath planned =
+        nav.plan(corridor_->getFirstPoly(), toVec(corridor_->getPos()), destination_, path,
+                 kMaxCorridorPolys);
+    if (planned.count == 0) {
+        state_ = State::Idle;
+        return false;
+    }
+    partial_ = planned.partial;
+    truncated_ = planned.truncated;
+    corridor_->setCorridor(&planned.end.x, path, planned.count);
+    cornersValid_ = false;
+    state_ = State::Following;
+    return true;
+}
+
+void NavMeshAgent::retarget(NavigationWorld& nav) {
+    const int countBefore = corridor_->getPathCount();
+    corridor_->moveTargetPosition(&destination_.x, nav.query_, nav.filter_.get());
+    remainingDirty_ = true;
+    const float* target = corridor_->getTarget();
+    const int countAfter = corridor_->getPathCount();
+    const bool endInCorners =
+        cornerCount_ == 0 || (cornerFlags_[cornerCount_ - 1] & DT_STRAIGHTPATH_END);
+    if (countAfter < countBefore || (endInCorners && countAfter != countBefore)) {
+        cornersValid_ = false;
+    } else if (endInCorners && cornersValid_) {
+        if (cornerCount_ == 0) {
+            cornersValid_ = false;
+        } else {
+            float* end = &corners_[(cornerCount_ - 1) * 3];
+            end[0] = target[0];
+            end[1] = target[1];
+            end[2] = target[2];
+        }
+    }
+    const float dx = target[0] - destination_.x;
+    const float dz = target[2] - destination_.z;
+    bool reached = dx * dx + dz * dz <= kTargetTolerance * kTargetTolerance;
+    if (reached) {
+        // Reaching the destination's spot on the ground plane on another floor is no reach.
+        float height = 0.0f;
+        const float limit = nav.config_.agentHeight + nav.config_.agentMaxClimb;
+        if (dtStatusSucceed(nav.query_->getPolyHeight(corridor_->getLastPoly(), target, &height)) &&
+            std::fabs(height - destination_.y) > limit) {
+            reached = false;
+        }
+    }
+    if (reached) {
+        partial_ = false;
+        truncated_ = false;
+        stretched_ = true;
+        state_ = State::Following;
+        return;
+    }
+    if (partial_ && now() - lastPlanSeconds_ < kPartialReplanSeconds) {
+        // Still unreachable, most likely: keep walking to the reachable point nearest to it.
+        state_ = State::Following;
+        return;
+    }
+    plan(nav);
+}
+
+void NavMeshAgent::arrive() {
+    state_ = State::Arrived;
+    remainingDirty_ = true;
+}
+
+void NavMeshAgent::writePosition(Vec3 position) {
+    transform().setPosition(position);
+    lastPosition_ = transform().position();
+}
+
+Vec3 NavMeshAgent::surfacePoint(NavigationWorld& nav) {
+    const Vec3 point = toVec(corridor_->getPos());
+    const dtPolyRef ref = corridor_->getFirstPoly();
+    if (ref != levelPolyRef_) {
+        levelPolyRef_ = ref;
+        levelPoly_ = nav.polyIsLevel(ref);
+    }
+    return levelPoly_ ? point : nav.onSurface(point);
+}
+
+void NavMeshAgent::face(Vec3 displacement, float deltaSeconds) {
+    const Vec3 flat{displacement.x, 0.0f, displacement.z};
+    const float length = glm::length(flat);
+    if (!updateRotation || length < 1e-5f || angularSpeed <= 0.0f) {
+        return;
+    }
+    const Vec3 direction = flat / length;
+    const Quat current = transform().rotation();
+    if (glm::dot(direction, facedDirection_) > 0.99999f && current == facedRotation_) {
+        return;
+    }
+    const Quat desired = lookRotation(direction);
+    const float cosHalf = std::min(std::fabs(glm::dot(current, desired)), 1.0f);
+    const float angle = 2.0f * std::acos(cosHalf);
+    const float maxTurn = glm::radians(angularSpeed) * deltaSeconds;
+    if (angle <= maxTurn) {
+        transform().setRotation(desired);
+        facedDirection_ = direction;
+        facedRotation_ = transform().rotation();
+    } else {
+        transform().setRotation(slerpClamped(current, desired, maxTurn / angle));
+        facedDirection_ = Vec3{0.0f};
+    }
+}
+
+bool NavMeshAgent::refresh(NavigationWorld& nav) {
+    if (!sync(nav)) {
+        return false;
+    }
+    if (planPending_) {
+        planPending_ = false;
+        plan(nav);
+    }
+    return true;
+}
+
+void NavMeshAgent::advance(NavigationWorld& nav, float deltaSeconds) {
+    velocity_ = Vec3{0.0f};
+    if (!refresh(nav)) {
+        return;
+    }
+    if (state_ != State::Following) {
+        return;
+    }
+    dtNavMeshQuery* query = nav.query_;
+    const dtQueryFilter* filter = nav.filter_.get();
+    if (stretched_) {
+        // A stretched corridor trails behind a moving destination; shorten it now and then.
+        optimizeTimerSeconds_ -= deltaSeconds;
+        if (optimizeTimerSeconds_ <= 0.0f) {
+            optimizeTimerSeconds_ += kOptimizeSeconds;
+            stretched_ = false;
+            if (corridor_->optimizePathTopology(query, filter)) {
+                cornersValid_ = false;
+            }
+        }
+    }
+    cornerRefreshSeconds_ -= deltaSeconds;
+    if (cornerRefreshSeconds_ <= 0.0f) {
+        // The string-pulled corners drift as the destination moves; find them afresh now and
+        // then even when nothing says they changed.
+        cornerRefreshSeconds_ += kCornerRefreshSeconds;
+        cornersValid_ = false;
+    }
+    if (isStopped || deltaSeconds <= 0.0f || speed <= 0.0f) {
+        return;
+    }
+
+    const Vec3 start = lastPosition_;
+    float budget = speed * deltaSeconds;
+    bool atEnd = false;
+    for (int leg = 0; leg < kMaxLegsPerFrame && budget > 0.0f; ++leg) {
+        if (!cornersValid_) {
+            dtPolyRef polys[kSteerCorners];
+            cornerCount_ =
+                corridor_->findCorners(corners_, cornerFlags_, polys, kSteerCorners, query, filter);
+            cornersValid_ = true;
+        }
+        const float* corners = corners_;
+        const unsigned char* flags = cornerFlags_;
+        const int count = cornerCount_;
+        const float* position = corridor_->getPos();
+        if (count == 0) {
+            atEnd = true;
+            break;
+        }
+        const float first = distance2D(position, corners);
+        float allowed = budget;
+        bool finishing = false;
+        if (flags[count - 1] & DT_STRAIGHTPATH_END) {
+            float toEnd = first;
+            for (int i = 1; i < count; ++i) {
+                toEnd += distance2D(&corners[(i - 1) * 3], &corners[i * 3]);
+            }
+            const float walk = toEnd - stoppingDistance;
+            if (walk <= 0.0f) {
+                atEnd = true;
+                break;
+            }
+            if (walk <= budget) {
+                allowed = walk;
+                finishing = true;
+            }
+        }
+        const float step = std::min(allowed, first);
+        const float t = first > 0.0f ? step / first : 1.0f;
+        const Vec3 next{position[0] + (corners[0] - position[0]) * t,
+                        position[1] + (corners[1] - position[1]) * t,
+                        position[2] + (corners[2] - position[2]) * t};
+        corridor_->movePosition(&next.x, query, filter);
+        budget -= step;
+        if (distance2D(corridor_->getPos(), &next.x) > 1e-3f) {
+            // Held back by the edge of the mesh: the corners are stale.
+            cornersValid_ = false;
+            break;
+        }
+        if (finishing && step >= allowed) {
+            atEnd = true;
+            break;
+        }
+        if (step < first) {
+            break;
+        }
+        cornersValid_ = false;
+    }
+
+    const Vec3 end = surfacePoint(nav);
+    writePosition(end);
+    remainingDirty_ = true;
+    const Vec3 displacement = end - start;
+    velocity_ = displacement / deltaSeconds;
+    face(displacement, deltaSeconds);
+    if (atEnd) {
+        // A plan that ran out of room before the destination carries on from here.
+        if (!truncated_ || !plan(nav) ||
+            distance2D(corridor_->getPos(), corridor_->getTarget()) < kTargetTolerance) {
+            arrive();
+        }
+    }
+}
+
+}  // namespace engine

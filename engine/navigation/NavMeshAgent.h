@@ -1,0 +1,139 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+class dtPathCorridor;
+
+namespace engine {
+
+class NavigationWorld;
+
+/// Moves its object over the navigation mesh towards a destination, at `speed` units per second
+/// of scaled time (so not at all at time scale 0), turning it to face where it goes (+Z forward)
+/// and keeping it on the mesh: its height follows the walkable surface. The object is placed on
+/// the mesh point nearest to it the first time it moves or plans, and again whenever other code
+/// moves it (a short move slides it over the mesh, a longer one drops it onto the mesh where it
+/// was put).
+/// Distances and speeds are measured on the ground plane.
+///
+/// The path is planned once per destination and then kept in a corridor of polygons: moving the
+/// destination a little (a chase, every frame) stretches the corridor instead of planning again;
+/// a new plan is made only when the destination leaves the corridor's reach or the corridor runs
+/// through a part of the mesh that has changed (an obstacle cut or freed). An unreachable
+/// destination leads to the reachable point nearest to it (replanned at most twice a second
+/// while it moves).
+///
+/// The agent arrives when its remaining path is no longer than `stoppingDistance`: it stops,
+/// hasPath() turns false and remainingDistance() reads 0 until a new destination is set. A
+/// disabled agent (or one on an inactive object) keeps its path but does not move.
+///
+/// Scene fields: "speed", "angularSpeed", "stoppingDistance", "isStopped", "updateRotation".
+/// Operation: "ResetPath".
+class NavMeshAgent : public Component {
+  public:
+    /// Top speed along the path, in world units per second.
+    float speed = 3.5f;
+    /// Fastest turn towards the motion direction, in degrees per second.
+    float angularSpeed = 120.0f;
+    /// The agent stops once its remaining path is this short, in world units.
+    float stoppingDistance = 0.0f;
+    /// Holds the agent in place without forgetting its path.
+    bool isStopped = false;
+    /// When false the agent moves but leaves its object's rotation alone.
+    bool updateRotation = true;
+
+    NavMeshAgent();
+    ~NavMeshAgent() override;
+
+    /// Sets the point to walk to and plans (or stretches) the path at once. Returns false when no
+    /// mesh point lies near the destination or the agent is not near the mesh; a destination
+    /// given before the mesh exists is planned as soon as it does.
+    bool setDestination(Vec3 destination);
+    /// The destination last set (the object's position before any).
+    Vec3 destination() const { return destination_; }
+    /// True from a successful plan until the agent arrives or the path is reset.
+    bool hasPath() const { return state_ == State::Following; }
+    /// True while the last plan could not reach the destination (the path ends short of it).
+    bool pathPartial() const { return hasPath() && partial_; }
+    /// Distance left along the path (not the straight line), in world units; 0 with no path
+    /// and once arrived. A path too long for one plan counts to the end of its planned part.
+    float remainingDistance() const;
+    /// Drops the path; the agent stays where it is.
+    void resetPath();
+    /// Moves the object to the mesh point nearest to `position`, replanning any path from
+    /// there. Returns false (and moves nothing) when no mesh lies near it.
+    bool warp(Vec3 position);
+    /// The motion of the last frame, in world units per second.
+    Vec3 velocity() const { return velocity_; }
+    /// True once the agent stands on the mesh.
+    bool isOnNavMesh() const { return placed_; }
+    /// Full path searches made so far (a diagnostic: a chase stretches its path instead).
+    std::uint32_t planCount() const { return planCount_; }
+
+    void onEnable() override;
+    void onDisable() override;
+
+  private:
+    friend class NavigationWorld;
+
+    enum class State { Idle, Following, Arrived };
+    static constexpr int kSteerCorners = 4;
+
+    /// One frame of motion (the service calls this for every enabled agent).
+    void advance(NavigationWorld& nav, float deltaSeconds);
+    /// Brings the corridor up to date with the mesh and the object's position; false when the
+    /// agent cannot be on the mesh.
+    bool sync(NavigationWorld& nav);
+    /// sync, then any plan it asked for.
+    bool refresh(NavigationWorld& nav);
+    bool place(NavigationWorld& nav, Vec3 position);
+    bool plan(NavigationWorld& nav);
+    void retarget(NavigationWorld& nav);
+    void arrive();
+    void writePosition(Vec3 position);
+    /// The corridor's position, on the surface the mesh was built from.
+    Vec3 surfacePoint(NavigationWorld& nav);
+    void face(Vec3 displacement, float deltaSeconds);
+    double now() const;
+
+    std::unique_ptr<dtPathCorridor> corridor_;
+    State state_ = State::Idle;
+    Vec3 destination_{0.0f};
+    Vec3 velocity_{0.0f};
+    Vec3 lastPosition_{0.0f};
+    bool placed_ = false;
+    bool destinationSet_ = false;
+    bool planPending_ = false;
+    bool partial_ = false;
+    // The plan stopped short for lack of room or search nodes, not for an unreachable goal.
+    bool truncated_ = false;
+    bool stretched_ = false;
+    double lastPlanSeconds_ = -1.0e9;
+    float optimizeTimerSeconds_ = 0.0f;
+    std::uint64_t meshRevision_ = 0;
+    std::uint64_t buildRevision_ = 0;
+    std::size_t agentIndex_ = 0;
+    std::uint32_t planCount_ = 0;
+    // The next corners of the path, kept between frames: the agent walks towards the first
+    // until it gets there, the path changes near it, or the periodic refresh comes round.
+    float corners_[kSteerCorners * 3] = {};
+    unsigned char cornerFlags_[kSteerCorners] = {};
+    int cornerCount_ = 0;
+    bool cornersValid_ = false;
+    float cornerRefreshSeconds_ = 0.0f;
+    // Whether the polygon under the agent is level (its height then needs no voxel sample).
+    unsigned int levelPolyRef_ = 0;
+    bool levelPoly_ = false;
+    // The heading last turned to completely, to skip turning while it holds.
+    Vec3 facedDirection_{0.0f};
+    Quat facedRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable float remainingCache_ = 0.0f;
+    mutable bool remainingDirty_ = true;
+};
+
+}  // namespace engine

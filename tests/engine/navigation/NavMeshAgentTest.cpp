@@ -1,0 +1,319 @@
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/engine/navigation/NavLevel.h"
+
+namespace {
+
+using engine::NavArea;
+using engine::Vec3;
+
+float flatDistance(Vec3 a, Vec3 b) {
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+/// Floor 20 x 20 with a wall across the middle: x in [-6, 6], z in [-0.25, 0.25].
+class NavWallLevel : public test::NavLevel {
+  protected:
+    void SetUp() override {
+        floor();
+        wall({0.0f, 0.0f, 0.0f}, {12.0f, 2.0f, 0.5f});
+        nav().rebuild();
+    }
+    static bool insideWall(Vec3 p) { return std::fabs(p.x) < 6.0f && std::fabs(p.z) < 0.25f; }
+};
+
+using NavMeshAgent = test::NavLevel;
+
+TEST_F(NavWallLevel, AgentRoutesRoundTheWallWithoutCrossingIt) {
+    auto& a = agent({0.0f, 0.0f, -5.0f});
+    ASSERT_TRUE(a.setDestination({0.0f, 0.0f, 5.0f}));
+    const float planned = a.remainingDistance();
+    EXPECT_GT(planned, 10.0f + 5.0f);
+
+    Vec3 previous = at(a);
+    float travelled = 0.0f;
+    bool crossed = false;
+    ASSERT_TRUE(walk(a, 20.0, [&](Vec3 p) {
+        crossed = crossed || insideWall(p);
+        // A step that jumps from one side to the other must do so past an end of the wall.
+        if ((previous.z < -0.25f) != (p.z < -0.25f) || (previous.z > 0.25f) != (p.z > 0.25f)) {
+            const float t = (0.0f - previous.z) / (p.z - previous.z);
+            crossed = crossed || std::fabs(previous.x + (p.x - previous.x) * t) < 6.0f;
+        }
+        travelled += flatDistance(previous, p);
+        previous = p;
+    }));
+    EXPECT_FALSE(crossed);
+    EXPECT_LT(flatDistance(at(a), {0.0f, 0.0f, 5.0f}), 0.05f);
+    EXPECT_NEAR(travelled, planned, 0.1f) << "it walks the path it planned";
+}
+
+TEST_F(NavWallLevel, RemainingDistanceIsMeasuredAlongThePath) {
+    auto& a = agent({0.0f, 0.0f, -5.0f});
+    EXPECT_EQ(a.remainingDistance(), 0.0f) << "no destination yet";
+    EXPECT_FALSE(a.hasPath());
+
+    ASSERT_TRUE(a.setDestination({0.0f, 0.0f, 5.0f}));
+    const engine::NavPath path = nav().findPath(at(a), {0.0f, 0.0f, 5.0f});
+    EXPECT_NEAR(a.remainingDistance(), path.length(), 0.05f);
+    EXPECT_GT(a.remainingDistance(), flatDistance(at(a), {0.0f, 0.0f, 5.0f}) + 5.0f);
+
+    const float step = a.speed / 60.0f;
+    float last = a.remainingDistance();
+    int frames = 0;
+    while (a.hasPath() && frames < 600) {
+        tw.frame();
+        ++frames;
+        if (a.hasPath()) {
+            EXPECT_NEAR(last - a.remainingDistance(), step, 0.01f) << "frame " << frames;
+            last = a.remainingDistance();
+        }
+    }
+    EXPECT_FALSE(a.hasPath());
+    EXPECT_EQ(a.remainingDistance(), 0.0f) << "arrived";
+    EXPECT_NEAR(frames, path.length() / step, 2.0f);
+}
+
+TEST_F(NavMeshAgent, UnreachableDestinationLeadsToTheNearestReachablePoint) {
+    floor();
+    box("island", {17.0f, -0.5f, 0.0f}, {6.0f, 1.0f, 6.0f}, NavArea::Walkable);
+    nav().rebuild();
+    auto& a = agent({0.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(a.setDestination({17.0f, 0.0f, 0.0f}));
+    EXPECT_TRUE(a.pathPartial());
+    EXPECT_NEAR(a.remainingDistance(), 9.7f, 0.3f);
+    EXPECT_TRUE(walk(a, 10.0));
+    EXPECT_NEAR(at(a).x, 9.7f, 0.3f);
+    EXPECT_NEAR(at(a).z, 0.0f, 0.3f);
+    EXPECT_EQ(a.remainingDistance(), 0.0f);
+    const Vec3 stopped = at(a);
+    tw.frames(30);
+    EXPECT_EQ(at(a), stopped) << "it stays at the edge";
+}
+
+TEST_F(NavMeshAgent, MovesSpeedTimesScaledFrameTime) {
+    struct Case {
+        float timeScale;
+        float frameSeconds;
+        int frames;
+        float speed;
+    };
+    const Case cases[] = {
+        {1.0f, 1.0f / 60.0f, 30, 3.5f}, {0.5f, 1.0f / 60.0f, 30, 3.5f},
+        {2.0f, 1.0f / 60.0f, 30, 3.5f}, {1.0f, 1.0f / 30.0f, 15, 2.0f},
+        {0.0f, 1.0f / 60.0f, 30, 3.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "time scale " << c.timeScale << ", speed " << c.speed);
+        test::TestWorld w;
+        auto& ground = w.object("floor");
+        ground.transform().setPosition({0.0f, -0.5f, 0.0f});
+        auto& collider = ground.addComponent<engine::BoxCollider>();
+        collider.size = {40.0f, 1.0f, 10.0f};
+        collider.navArea = NavArea::Walkable;
+        auto& walker = w.object("agent");
+        walker.transform().setPosition({-15.0f, 0.0f, 0.0f});
+        auto& a = walker.addComponent<engine::NavMeshAgent>();
+        a.speed = c.speed;
+        w.world.service<engine::NavigationWorld>().rebuild();
+        ASSERT_TRUE(a.setDestination({15.0f, 0.0f, 0.0f}));
+        const Vec3 start = walker.transform().position();
+        w.world.setTimeScale(c.timeScale);
+        w.frames(c.frames, c.frameSeconds);
+        const float expected =
+            c.speed * c.timeScale * c.frameSeconds * static_cast<float>(c.frames);
+        EXPECT_NEAR(walker.transform().position().x - start.x, expected, 1e-3f);
+        EXPECT_NEAR(a.velocity().x, c.timeScale > 0.0f ? c.speed : 0.0f, 1e-2f)
+            << "units per second of scaled time";
+        EXPECT_TRUE(a.hasPath());
+    }
+}
+
+TEST_F(NavMeshAgent, DisabledOrStoppedAgentStaysPutAndKeepsItsPath) {
+    for (bool disable : {true, false}) {
+        SCOPED_TRACE(disable ? "disabled" : "stopped");
+        test::TestWorld w;
+        auto& ground = w.object("floor");
+        ground.transform().setPosition({0.0f, -0.5f, 0.0f});
+        auto& collider = ground.addComponent<engine::BoxCollider>();
+        collider.size = {20.0f, 1.0f, 20.0f};
+        collider.navArea = NavArea::Walkable;
+        auto& walker = w.object("agent");
+        walker.transform().setPosition({-5.0f, 0.0f, 0.0f});
+        auto& a = walker.addComponent<engine::NavMeshAgent>();
+        w.world.service<engine::NavigationWorld>().rebuild();
+        ASSERT_TRUE(a.setDestination({5.0f, 0.0f, 0.0f}));
+        const Vec3 start = walker.transform().position();
+        if (disable) {
+            a.setEnabled(false);
+        } else {
+            a.isStopped = true;
+        }
+        w.frames(60);
+        EXPECT_EQ(walker.transform().position(), start);
+        EXPECT_EQ(a.velocity(), Vec3(0.0f));
+        EXPECT_TRUE(a.hasPath());
+        if (disable) {
+            a.setEnabled(true);
+        } else {
+            a.isStopped = false;
+        }
+        w.frames(60);
+        EXPECT_NEAR(walker.transform().position().x - start.x, a.speed, 1e-3f);
+    }
+}
+
+TEST_F(NavMeshAgent, TurnsToFaceItsMotionAtItsAngularSpeed) {
+    floor();
+    nav().rebuild();
+    auto& a = agent({-5.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(a.setDestination({5.0f, 0.0f, 0.0f}));
+    const auto degreesFrom = [&a](Vec3 axis) {
+        const Vec3 forward = a.transform().forward();
+        return glm::degrees(std::acos(std::clamp(glm::dot(forward, axis), -1.0f, 1.0f)));
+    };
+    tw.frame();
+    EXPECT_NEAR(degreesFrom({0.0f, 0.0f, 1.0f}), a.angularSpeed / 60.0f, 0.05f)
+        << "one frame turns angularSpeed / 60 degrees away from +Z";
+    tw.frames(59);
+    EXPECT_LT(degreesFrom({1.0f, 0.0f, 0.0f}), 0.5f) << "a quarter turn takes 0.75 s";
+
+    a.updateRotation = false;
+    a.setDestination({-5.0f, 0.0f, 0.0f});
+    tw.frames(30);
+    EXPECT_LT(degreesFrom({1.0f, 0.0f, 0.0f}), 0.5f) << "left alone without updateRotation";
+    EXPECT_LT(a.velocity().x, 0.0f);
+}
+
+TEST_F(NavMeshAgent, StopsAtItsStoppingDistanceAlongThePath) {
+    for (float stopping : {0.0f, 1.5f}) {
+        SCOPED_TRACE(testing::Message() << "stopping distance " << stopping);
+        test::TestWorld w;
+        auto& ground = w.object("floor");
+        ground.transform().setPosition({0.0f, -0.5f, 0.0f});
+        auto& collider = ground.addComponent<engine::BoxCollider>();
+        collider.size = {20.0f, 1.0f, 20.0f};
+        collider.navArea = NavArea::Walkable;
+        auto& walker = w.object("agent");
+        walker.transform().setPosition({-5.0f, 0.0f, 0.0f});
+        auto& a = walker.addComponent<engine::NavMeshAgent>();
+        a.stoppingDistance = stopping;
+        w.world.service<engine::NavigationWorld>().rebuild();
+        ASSERT_TRUE(a.setDestination({5.0f, 0.0f, 0.0f}));
+        w.frames(300);
+        EXPECT_FALSE(a.hasPath());
+        EXPECT_NEAR(walker.transform().position().x, 5.0f - stopping, 1e-3f);
+    }
+}
+
+TEST_F(NavMeshAgent, KeepsToTheGroundUpARamp) {
+    // A slab 0.2 thick tilted 10 degrees: its top rises from y = 0 at x = 0.
+    floor();
+    box("ramp", {4.0f, 0.6f, 0.0f}, {8.0f, 0.2f, 4.0f}, NavArea::Walkable,
+        engine::fromEulerDegrees({0.0f, 0.0f, 10.0f}));
+    nav().rebuild();
+    const float slope = std::tan(glm::radians(10.0f));
+    const auto rampTop = [slope](float x) {
+        return 0.6f + 0.1f / std::cos(glm::radians(10.0f)) + (x - 4.0f) * slope;
+    };
+    auto& a = agent({-5.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(a.setDestination({6.0f, rampTop(6.0f), 0.0f}));
+    int onRamp = 0;
+    EXPECT_TRUE(walk(a, 10.0, [&](Vec3 p) {
+        if (p.x > 1.0f) {
+            ++onRamp;
+            EXPECT_NEAR(p.y, rampTop(p.x), 0.15f) << "at x = " << p.x;
+        } else if (p.x < -1.0f) {
+            EXPECT_NEAR(p.y, 0.0f, 0.15f) << "at x = " << p.x;
+        }
+    }));
+    EXPECT_GT(onRamp, 30);
+    EXPECT_NEAR(at(a).x, 6.0f, 0.05f);
+}
+
+TEST_F(NavWallLevel, ChasingAMovingTargetStretchesThePathInsteadOfReplanning) {
+    // The target walks round the east end of the wall while the agent keeps after it.
+    auto& a = agent({-3.0f, 0.0f, -4.0f});
+    std::vector<Vec3> route;
+    for (float x = -4.0f; x < 8.0f; x += 0.03f) {
+        route.push_back({x, 0.0f, -2.0f});
+    }
+    for (float z = -2.0f; z < 3.0f; z += 0.03f) {
+        route.push_back({8.0f, 0.0f, z});
+    }
+    for (float x = 8.0f; x > 0.0f; x -= 0.03f) {
+        route.push_back({x, 0.0f, 3.0f});
+    }
+    bool crossed = false;
+    for (Vec3 target : route) {
+        a.setDestination(target);
+        tw.frame();
+        crossed = crossed || insideWall(at(a));
+    }
+    tw.frames(60);
+    EXPECT_FALSE(crossed);
+    EXPECT_LT(flatDistance(at(a), route.back()), 0.05f) << "it caught up";
+    EXPECT_EQ(a.planCount(), 1u);
+}
+
+TEST_F(NavWallLevel, DestinationJumpingAcrossTheWallIsPlannedAgain) {
+    auto& a = agent({0.0f, 0.0f, -5.0f});
+    ASSERT_TRUE(a.setDestination({0.0f, 0.0f, -2.0f}));
+    tw.frames(10);
+    ASSERT_TRUE(a.setDestination({0.0f, 0.0f, 5.0f}));
+    EXPECT_EQ(a.planCount(), 2u);
+    EXPECT_GT(a.remainingDistance(), 15.0f);
+    bool crossed = false;
+    EXPECT_TRUE(walk(a, 20.0, [&](Vec3 p) { crossed = crossed || insideWall(p); }));
+    EXPECT_FALSE(crossed);
+    EXPECT_LT(flatDistance(at(a), {0.0f, 0.0f, 5.0f}), 0.05f);
+}
+
+TEST_F(NavMeshAgent, DestinationSetBeforeThereIsAMeshIsPlannedOnceThereIsOne) {
+    auto& a = agent({-5.0f, 0.0f, 0.0f});
+    EXPECT_FALSE(a.setDestination({5.0f, 0.0f, 0.0f}));
+    tw.frame();
+    EXPECT_FALSE(a.hasPath());
+    floor();
+    nav().rebuild();
+    tw.frame();
+    EXPECT_TRUE(a.hasPath());
+    EXPECT_TRUE(walk(a, 10.0));
+    EXPECT_LT(flatDistance(at(a), {5.0f, 0.0f, 0.0f}), 0.05f);
+}
+
+TEST_F(NavMeshAgent, ObjectMovedByOtherCodeIsPlacedBackOnTheMeshAndCarriesOn) {
+    floor();
+    nav().rebuild();
+    auto& a = agent({-5.0f, 0.0f, -5.0f});
+    ASSERT_TRUE(a.setDestination({5.0f, 0.0f, 5.0f}));
+    tw.frames(10);
+    a.transform().setPosition({5.0f, 3.0f, -5.0f});
+    tw.frame();
+    EXPECT_NEAR(at(a).y, 0.0f, 0.15f) << "back on the mesh";
+    EXPECT_NEAR(a.remainingDistance(), 10.0f, 0.2f) << "planned from where it was put";
+    EXPECT_TRUE(walk(a, 10.0));
+    EXPECT_LT(flatDistance(at(a), {5.0f, 0.0f, 5.0f}), 0.05f);
+}
+
+TEST_F(NavMeshAgent, DestroyingOneAgentLeavesTheOthersWalking) {
+    floor();
+    nav().rebuild();
+    std::vector<engine::NavMeshAgent*> agents;
+    for (int i = 0; i < 3; ++i) {
+        agents.push_back(&agent({-5.0f, 0.0f, static_cast<float>(i * 2)}));
+        ASSERT_TRUE(agents.back()->setDestination({5.0f, 0.0f, static_cast<float>(i * 2)}));
+    }
+    tw.world.destroy(agents[0]->gameObject());
+    tw.frame();
+    for (int i = 1; i < 3; ++i) {
+        const Vec3 before = at(*agents[static_cast<std::size_t>(i)]);
+        tw.frame();
+        EXPECT_NEAR(at(*agents[static_cast<std::size_t>(i)]).x - before.x, 3.5f / 60.0f, 1e-3f);
+    }
+}
+
+}  // namespace
