@@ -98,7 +98,12 @@ template <class C>
 FieldType FieldTraits<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>>::describe() {
     FieldType t = detail::leaf<Ref<C>>(FieldKind::Component);
     t.accepts = [](const Component& candidate) {
-        return dynamic_cast<const C*>(&candidate) != nullptr;
+        // A handle to any component accepts every component (and the identity cast would warn).
+        if constexpr (std::is_same_v<C, Component>) {
+            return true;
+        } else {
+            return dynamic_cast<const C*>(&candidate) != nullptr;
+        }
     };
     t.componentClass = &ComponentTypeOf<C>::type;
     return t;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "engine/core/Handle.h"
+#include "engine/core/Sequence.h"
+
+namespace engine {
+class AsyncLoad;
+class Component;
+class Slider;
+}  // namespace engine
+
+/// A scene of the build named by build index or by name.
+using SceneTarget = std::variant<int, std::string>;
+
+/// The scene change behind a progress bar, shared by the menu and the level controller: waits
+/// 1 second of scaled time, starts loading `target` with activation held back and keeps it in
+/// `ao`, then every frame mirrors the load's progress on `progressBar` and allows activation once
+/// the progress is exactly 0.9; with `logProgress` each frame's progress also goes to the engine
+/// log as a plain number. It ends when the load is done (or when the scene change ends `owner`).
+/// An unknown scene is logged by the scene manager and ends the sequence with nothing changed.
+///
+/// `ao` and `progressBar` are fields of `owner`, which outlives the sequence it runs.
+engine::Sequence timedSceneLoad(engine::Component& owner, std::shared_ptr<engine::AsyncLoad>& ao,
+                                const engine::Ref<engine::Slider>& progressBar, SceneTarget target,
+                                bool logProgress);
