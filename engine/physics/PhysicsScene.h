@@ -1,0 +1,180 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "engine/core/Math.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/TriggerTracker.h"
+
+namespace engine {
+class Collider;
+class RigidBody;
+class World;
+}  // namespace engine
+
+namespace engine::detail {
+
+/// What a Bullet object's user index says its user pointer points at.
+inline constexpr int kColliderObject = 1;  // a ColliderProxy
+inline constexpr int kBodyObject = 2;      // a BodyProxy
+
+enum class ShapeKind : std::uint8_t { Box, Sphere, Capsule };
+
+/// A collider's shape as it is in the physics world: scaled, in metres.
+struct ShapeDims {
+    ShapeKind kind = ShapeKind::Box;
+    Vec3 halfExtents{0.0f};
+    float radius = 0.0f;
+    /// Capsule: half the length of the straight part.
+    float halfHeight = 0.0f;
+    friend bool operator==(const ShapeDims&, const ShapeDims&) = default;
+};
+
+/// Where a collider's shape is: not in the world yet, a collision object of its own (static
+/// colliders and every trigger), or a child of its rigid body's compound shape.
+enum class Placement : std::uint8_t { None, Standalone, Child };
+
+struct BodyProxy;
+
+/// A collider in the physics world. It is the Bullet collision object of the collider when the
+/// collider stands on its own, so that queries reach the shape's data from the broadphase in one
+/// step. The fields queries read fill two cache lines of their own.
+struct ColliderProxy : btCollisionObject {
+    static void* operator new(std::size_t size) { return btAlignedAlloc(size, 64); }
+    static void operator delete(void* memory) { btAlignedFree(memory); }
+
+    alignas(64) ShapeDims dims;
+    LayerMask layerBit = 1;
+    bool trigger = false;
+    Collider* collider = nullptr;
+    /// The body it belongs to: the compound it is part of, or the body a trigger rides with.
+    BodyProxy* attached = nullptr;
+    /// Child: pose in the body's frame. Standalone: the world pose given to Bullet.
+    alignas(64) btTransform pose = btTransform::getIdentity();
+    Placement placement = Placement::None;
+    bool pending = false;
+    int childIndex = -1;
+    std::size_t index = 0;
+    std::unique_ptr<btConvexInternalShape> shape;
+};
+
+struct BodyProxy {
+    RigidBody* rigidBody = nullptr;
+    std::size_t index = 0;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btRigidBody> body;
+    float mass = 1.0f;
+    bool kinematic = false;
+    bool freezeRotation = false;
+    bool useGravity = true;
+    bool shapeDirty = false;
+    bool written = false;
+    Vec3 writtenPosition{0.0f};
+    Quat writtenRotation{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+/// The Bullet side of a PhysicsWorld: the collision and dynamics world, the proxies that map
+/// colliders and rigid bodies onto Bullet objects, the sync in both directions and the queries.
+class PhysicsScene {
+  public:
+    explicit PhysicsScene(World& world);
+    ~PhysicsScene();
+    PhysicsScene(const PhysicsScene&) = delete;
+    PhysicsScene& operator=(const PhysicsScene&) = delete;
+
+    void addCollider(Collider& collider);
+    void removeCollider(Collider& collider);
+    void addBody(RigidBody& body);
+    void removeBody(RigidBody& body);
+
+    /// One physics step: sync, simulate, write back, trigger steps.
+    void step(float stepSeconds);
+    /// Reads every body's settings and transform and every collider's fields and transform.
+    void sync();
+    /// Puts colliders and bodies that joined or changed places into Bullet (before any query).
+    void flush();
+    /// Rebuilds the broadphase trees for fast queries (after a scene is built).
+    void optimize();
+
+    Vec3 gravity() const { return gravity_; }
+    void setGravity(Vec3 gravity) { gravity_ = gravity; }
+    std::size_t colliderCount() const { return colliders_.size(); }
+
+    std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance,
+                                      LayerMask mask, QueryTriggers triggers) {
+        closestHit_.clear();
+        castRay(origin, direction, maxDistance, mask, triggers, true, closestHit_);
+        return closestHit_.empty() ? std::nullopt : std::optional(closestHit_.front());
+    }
+    /// Appends the closest hit only when `closest`; else every hit, unsorted.
+    void castRay(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
+                 QueryTriggers triggers, bool closest, std::vector<RaycastHit>& hits);
+    int overlapSphere(Vec3 center, float radius, std::span<Collider*> results, LayerMask mask,
+                      QueryTriggers triggers);
+
+    bool isBody(const btCollisionObject* object) const {
+        return std::binary_search(bodyObjects_.begin(), bodyObjects_.end(), object);
+    }
+    /// The collider behind a Bullet object (for a compound, its child `childIndex`), or nullptr.
+    static ColliderProxy* colliderAt(const btCollisionObject* object, int childIndex);
+
+  private:
+    void syncBody(BodyProxy& body);
+    void syncCollider(ColliderProxy& proxy);
+    void place(ColliderProxy& proxy);
+    void detach(ColliderProxy& proxy);
+    void attachStandalone(ColliderProxy& proxy);
+    void attachChild(ColliderProxy& proxy);
+    void markPending(ColliderProxy& proxy);
+    void markShapeDirty(BodyProxy& body);
+    void refreshBodyShape(BodyProxy& body);
+    void applyBodySettings(BodyProxy& body);
+    void addBodyToWorld(BodyProxy& body);
+    void writeBack();
+    void collectTriggerOverlaps();
+    btTransform bodyFrame(const BodyProxy& body) const;
+
+    World& world_;
+    TriggerTracker triggers_;
+    Vec3 gravity_{0.0f, -9.81f, 0.0f};
+
+    std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
+    std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<btDbvtBroadphase> broadphase_;
+    std::unique_ptr<btOverlapFilterCallback> pairFilter_;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+    std::unique_ptr<btDiscreteDynamicsWorld> dynamics_;
+
+    std::vector<std::unique_ptr<ColliderProxy>> colliders_;
+    std::vector<std::unique_ptr<BodyProxy>> bodies_;
+    // The Bullet objects of the bodies, sorted: tells a body from a collider without reading it.
+    std::vector<const btCollisionObject*> bodyObjects_;
+    std::vector<ColliderProxy*> pending_;
+    std::vector<BodyProxy*> dirtyBodies_;
+
+    // Query scratch space, kept to spare an allocation per query.
+    struct Candidate {
+        const btBroadphaseProxy* proxy;
+        /// The bounds lie inside the query's sphere: the shape touches it, untested.
+        bool inside;
+    };
+    std::vector<Candidate> candidates_;
+    std::vector<std::pair<ColliderProxy*, bool>> colliderCandidates_;
+    std::vector<const BodyProxy*> bodyCandidates_;
+    std::vector<std::pair<const btDbvtNode*, bool>> overlapQueue_;
+    struct RayNode {
+        const btDbvtNode* node;
+        btScalar fraction;
+    };
+    std::vector<RayNode> rayStack_;
+    std::vector<RaycastHit> closestHit_;
+};
+
+}  // namespace engine::detail

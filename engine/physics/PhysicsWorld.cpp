@@ -1,0 +1,74 @@
+#include "engine/physics/PhysicsWorld.h"
+
+#include <algorithm>
+
+#include "engine/physics/PhysicsScene.h"
+
+namespace engine {
+
+PhysicsWorld::PhysicsWorld(World& world) : scene_(std::make_unique<detail::PhysicsScene>(world)) {}
+
+PhysicsWorld::~PhysicsWorld() = default;
+
+Vec3 PhysicsWorld::gravity() const {
+    return scene_->gravity();
+}
+
+void PhysicsWorld::setGravity(Vec3 metresPerSecondSquared) {
+    scene_->setGravity(metresPerSecondSquared);
+}
+
+std::optional<RaycastHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance,
+                                                LayerMask layerMask, QueryTriggers triggers) const {
+    return scene_->raycast(origin, direction, maxDistance, layerMask, triggers);
+}
+
+std::vector<RaycastHit> PhysicsWorld::raycastAll(Vec3 origin, Vec3 direction, float maxDistance,
+                                                 LayerMask layerMask,
+                                                 QueryTriggers triggers) const {
+    std::vector<RaycastHit> hits;
+    scene_->castRay(origin, direction, maxDistance, layerMask, triggers, false, hits);
+    std::stable_sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
+        return a.distance < b.distance;
+    });
+    return hits;
+}
+
+int PhysicsWorld::overlapSphere(Vec3 center, float radius, std::span<Collider*> results,
+                                LayerMask layerMask, QueryTriggers triggers) const {
+    return scene_->overlapSphere(center, radius, results, layerMask, triggers);
+}
+
+void PhysicsWorld::syncTransforms() {
+    scene_->sync();
+}
+
+std::size_t PhysicsWorld::colliderCount() const {
+    return scene_->colliderCount();
+}
+
+void PhysicsWorld::physicsStep(float stepSeconds) {
+    scene_->step(stepSeconds);
+}
+
+void PhysicsWorld::sceneLoaded(SceneId /*scene*/) {
+    scene_->optimize();
+}
+
+void PhysicsWorld::addCollider(Collider& collider) {
+    scene_->addCollider(collider);
+}
+
+void PhysicsWorld::removeCollider(Collider& collider) {
+    scene_->removeCollider(collider);
+}
+
+void PhysicsWorld::addBody(RigidBody& body) {
+    scene_->addBody(body);
+}
+
+void PhysicsWorld::removeBody(RigidBody& body) {
+    scene_->removeBody(body);
+}
+
+}  // namespace engine

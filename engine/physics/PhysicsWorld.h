@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Service.h"
+
+namespace engine {
+
+class Collider;
+class RigidBody;
+class Transform;
+
+namespace detail {
+class PhysicsScene;
+}
+
+/// A set of layers: bit i stands for layer i (0..31).
+using LayerMask = std::uint32_t;
+inline constexpr LayerMask kAllLayers = 0xFFFFFFFFu;
+/// The mask holding just `layer` (layers outside 0..31 count as layer 0).
+constexpr LayerMask layerMask(int layer) {
+    return LayerMask{1} << ((layer >= 0 && layer < 32) ? layer : 0);
+}
+
+/// Whether a query reports trigger volumes. Queries ignore them unless asked.
+enum class QueryTriggers { Ignore, Collide };
+
+/// Where a ray met a collider.
+struct RaycastHit {
+    Collider* collider = nullptr;
+    /// The transform of the collider's rigid body when it has one, else the collider's own.
+    Transform* transform = nullptr;
+    /// World-space point and unit surface normal at the hit.
+    Vec3 point{0.0f};
+    Vec3 normal{0.0f};
+    /// Metres from the ray's origin.
+    float distance = 0.0f;
+};
+
+/// The physics world of one World (Bullet underneath): the colliders and rigid bodies in play,
+/// stepped at each physics step, and the queries game code asks of it. Get it with
+/// `world.service<PhysicsWorld>()`.
+///
+/// One physics step: read the rigid bodies' settings, forces and moved transforms, and every
+/// collider's fields, layer and transform; advance the simulation by the step; write the dynamic
+/// bodies' transforms and velocities; then deliver the trigger steps. Queries see the colliders
+/// as the last physics step placed them (a collider that joined since then: as it was at the
+/// first query after); syncTransforms() brings them all up to date between steps.
+///
+/// Trigger steps: an overlap of a trigger collider with any other collider in the world (solid or
+/// trigger, static or on a body, on any layer; not two colliders of one object or of one rigid
+/// body) found during the step gives onTriggerEnter on its first step, onTriggerStay on every
+/// later step and onTriggerExit on the step it ends. When a collider leaves the world (disabled,
+/// its object deactivated or destroyed) its overlaps end at once with onTriggerExit, which its own
+/// side hears only while its object stays active (a collider switched off). Two triggers
+/// that touch report to each other like any other pair. Each step is called on both sides: on
+/// every active and enabled component that defines it, of the collider's object and, when
+/// different, of its rigid body's object, with the other collider as argument. They run after
+/// the simulation, so no component changes the world while it is stepped.
+class PhysicsWorld final : public Service {
+  public:
+    explicit PhysicsWorld(World& world);
+    ~PhysicsWorld() override;
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    /// Acceleration of gravity in metres per second squared; (0, -9.81, 0) by default.
+    Vec3 gravity() const;
+    void setGravity(Vec3 metresPerSecondSquared);
+
+    /// The closest collider on the ray from `origin` along `direction` (need not be unit length)
+    /// within `maxDistance` metres (infinity: no limit) on the layers of `layerMask`. A ray that
+    /// starts inside a collider does not hit that collider. A zero direction hits nothing.
+    std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction,
+                                      float maxDistance = std::numeric_limits<float>::infinity(),
+                                      LayerMask layerMask = kAllLayers,
+                                      QueryTriggers triggers = QueryTriggers::Ignore) const;
+    /// Every collider on the ray, nearest first.
+    std::vector<RaycastHit> raycastAll(Vec3 origin, Vec3 direction,
+                                       float maxDistance = std::numeric_limits<float>::infinity(),
+                                       LayerMask layerMask = kAllLayers,
+                                       QueryTriggers triggers = QueryTriggers::Ignore) const;
+    /// Writes the colliders touching the sphere (`radius` metres) into `results` and returns how
+    /// many it wrote, never more than `results` holds (the rest are left out, in no set order).
+    int overlapSphere(Vec3 center, float radius, std::span<Collider*> results,
+                      LayerMask layerMask = kAllLayers,
+                      QueryTriggers triggers = QueryTriggers::Ignore) const;
+
+    /// Reads every collider's fields and transform and every kinematic body's transform now, so
+    /// queries see changes made since the last physics step. Physics steps do this themselves.
+    void syncTransforms();
+
+    /// Number of colliders in the world.
+    std::size_t colliderCount() const;
+
+    void physicsStep(float stepSeconds) override;
+    void sceneLoaded(SceneId scene) override;
+
+  private:
+    friend class Collider;
+    friend class RigidBody;
+    void addCollider(Collider& collider);
+    void removeCollider(Collider& collider);
+    void addBody(RigidBody& body);
+    void removeBody(RigidBody& body);
+
+    std::unique_ptr<detail::PhysicsScene> scene_;
+};
+
+}  // namespace engine

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace engine {
+
+namespace detail {
+struct BodyProxy;
+class PhysicsScene;
+}  // namespace detail
+
+/// Makes its object move under the physics world: gravity, forces and contacts with solid
+/// colliders. Its shape is made of the colliders on its object and on descendants that have no
+/// rigid body of their own; it has no shape of its own, and one with no solid collider still
+/// falls. The body's frame is its object's world position and rotation (the centre of mass is the
+/// object's origin).
+///
+/// Each physics step a dynamic body picks up its transform when something else moved it (a
+/// teleport, keeping the velocity) and writes its transform after the step; a kinematic body
+/// follows its transform, pushing dynamic bodies but pushed by nothing. Scene fields: "mass",
+/// "isKinematic", "useGravity", "freezeRotation"; a change takes effect at the next physics step.
+class RigidBody final : public Component {
+  public:
+    /// Mass in kilograms; values below 0.0001 count as 0.0001.
+    float mass = 1.0f;
+    /// Moved only by its transform, never by forces, gravity or contacts.
+    bool isKinematic = false;
+    bool useGravity = true;
+    /// Keeps the rotation: contacts and forces never turn the body.
+    bool freezeRotation = false;
+
+    ~RigidBody() override;
+
+    /// Linear velocity in metres per second, as of the last physics step or the last setVelocity.
+    Vec3 velocity() const { return velocity_; }
+    /// Replaces the linear velocity from the next physics step on (ignored by kinematic bodies).
+    void setVelocity(Vec3 metresPerSecond);
+    /// Angular velocity in radians per second about the world axes, as of the last physics step.
+    Vec3 angularVelocity() const { return angularVelocity_; }
+    void setAngularVelocity(Vec3 radiansPerSecond);
+    /// Adds a force in newtons, applied over the next physics step (Δv = force / mass × step) and
+    /// then cleared; forces added before one step add up. Not an impulse.
+    void addForce(Vec3 newtons);
+
+    void onEnable() override;
+    void onDisable() override;
+
+  private:
+    friend class detail::PhysicsScene;
+    detail::BodyProxy* proxy_ = nullptr;
+    Vec3 velocity_{0.0f};
+    Vec3 angularVelocity_{0.0f};
+    Vec3 force_{0.0f};
+    bool velocitySet_ = false;
+    bool angularVelocitySet_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,192 @@
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Math.h"
+#include "tests/engine/physics/PhysicsFixture.h"
+
+namespace {
+
+using engine::Vec3;
+
+// A 20 × 1 × 20 ground box whose top face is at y = 0.
+engine::GameObject& ground(test::PhysicsRig& r) {
+    auto& g = r.object("ground", Vec3(0.0f, -0.5f, 0.0f));
+    r.box(g, Vec3(20.0f, 1.0f, 20.0f));
+    return g;
+}
+
+float angleBetweenDegrees(engine::Quat a, engine::Quat b) {
+    return glm::degrees(glm::angle(glm::normalize(glm::inverse(a) * b)));
+}
+
+TEST(RigidBody, AFallingBodyLandsOnABoxAndRestsOnIt) {
+    struct Case {
+        const char* shape;
+        float restingHeight;
+    };
+    const Case cases[] = {{"sphere", 0.5f}, {"box", 0.5f}, {"capsule", 1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape);
+        test::PhysicsRig r;
+        ground(r);
+        auto& faller = r.object("faller", Vec3(0.0f, 4.0f, 0.0f));
+        auto& body = r.body(faller);
+        body.freezeRotation = true;
+        if (std::string(c.shape) == "sphere") {
+            r.sphere(faller, 0.5f);
+        } else if (std::string(c.shape) == "box") {
+            r.box(faller);
+        } else {
+            r.capsule(faller, 0.5f, 2.0f);
+        }
+        r.step(10);
+        EXPECT_LT(faller.transform().position().y, 4.0f) << "falls with gravity";
+        EXPECT_LT(body.velocity().y, -1.0f);
+        r.step(150);
+        EXPECT_NEAR(faller.transform().position().y, c.restingHeight, 0.05f);
+        EXPECT_NEAR(glm::length(body.velocity()), 0.0f, 0.05f);
+    }
+}
+
+TEST(RigidBody, AddForceIsAForceAppliedOverOneStepNotAnImpulse) {
+    test::PhysicsRig r;
+    auto& o = r.object("pushed", Vec3(0.0f));
+    r.sphere(o);
+    auto& body = r.body(o, 2.0f, false, false);
+    r.step();
+    body.addForce(Vec3(10.0f, 0.0f, 0.0f));
+    r.step();
+    // Δv = F / m × dt = 10 / 2 × 0.02
+    EXPECT_NEAR(body.velocity().x, 0.1f, 1e-5f);
+    r.step();
+    EXPECT_NEAR(body.velocity().x, 0.1f, 1e-5f) << "the force is cleared after its step";
+
+    body.addForce(Vec3(0.0f, 0.0f, 5.0f));
+    body.addForce(Vec3(0.0f, 0.0f, 5.0f));
+    r.step();
+    EXPECT_NEAR(body.velocity().z, 0.1f, 1e-5f) << "forces added before one step add up";
+}
+
+TEST(RigidBody, SetVelocityMovesTheBodyAndTheObject) {
+    test::PhysicsRig r;
+    auto& o = r.object("thrown", Vec3(0.0f));
+    auto& body = r.body(o, 1.0f, false, false);
+    body.setVelocity(Vec3(0.0f, 0.0f, 5.0f));
+    EXPECT_EQ(body.velocity(), Vec3(0.0f, 0.0f, 5.0f));
+    r.step(50);
+    EXPECT_NEAR(o.transform().position().z, 5.0f, 1e-3f);
+}
+
+TEST(RigidBody, GravityOnlyPullsBodiesThatUseIt) {
+    for (bool gravity : {false, true}) {
+        SCOPED_TRACE(gravity);
+        test::PhysicsRig r;
+        auto& o = r.object("body", Vec3(0.0f, 10.0f, 0.0f));
+        r.sphere(o);
+        r.body(o, 1.0f, false, gravity);
+        r.step(50);
+        // Bullet integrates velocity first, then position: after n steps of dt the fall is
+        // g dt² n (n + 1) / 2.
+        const float fall = 9.81f * 0.02f * 0.02f * 50.0f * 51.0f / 2.0f;
+        EXPECT_NEAR(o.transform().position().y, gravity ? 10.0f - fall : 10.0f, 1e-3f);
+    }
+}
+
+TEST(RigidBody, FreezeRotationKeepsATiltedBoxFromTurningWhenItLands) {
+    for (bool freeze : {false, true}) {
+        SCOPED_TRACE(freeze);
+        test::PhysicsRig r;
+        ground(r);
+        auto& o = r.object("tilted", Vec3(0.0f, 2.0f, 0.0f));
+        const engine::Quat tilt = engine::fromEulerDegrees(Vec3(0.0f, 0.0f, 30.0f));
+        o.transform().setRotation(tilt);
+        r.box(o);
+        r.body(o).freezeRotation = freeze;
+        r.step(150);
+        const float turned = angleBetweenDegrees(tilt, o.transform().rotation());
+        if (freeze) {
+            EXPECT_LT(turned, 0.01f);
+        } else {
+            EXPECT_GT(turned, 20.0f) << "falls flat onto a face";
+        }
+    }
+}
+
+TEST(RigidBody, AKinematicBodyFollowsItsTransformAndPushesDynamicBodies) {
+    test::PhysicsRig r;
+    auto& platform = r.object("platform", Vec3(0.0f));
+    r.box(platform, Vec3(4.0f, 1.0f, 4.0f));
+    auto& kinematic = r.body(platform, 1.0f, true);
+    auto& crate = r.object("crate", Vec3(0.0f, 1.0f, 0.0f));
+    r.box(crate);
+    r.body(crate);
+    r.step(20);
+    EXPECT_EQ(platform.transform().position(), Vec3(0.0f)) << "gravity leaves it alone";
+    EXPECT_NEAR(crate.transform().position().y, 1.0f, 0.05f);
+
+    // Raise the platform 1 cm per step for a second.
+    for (int i = 1; i <= 50; ++i) {
+        platform.transform().setPosition(Vec3(0.0f, 0.01f * static_cast<float>(i), 0.0f));
+        r.step();
+        EXPECT_EQ(platform.transform().position().y, 0.01f * static_cast<float>(i))
+            << "physics never writes a kinematic body's transform";
+    }
+    EXPECT_NEAR(kinematic.velocity().y, 0.5f, 1e-3f);
+    EXPECT_NEAR(crate.transform().position().y, 1.5f, 0.05f) << "carried up";
+
+    // A jump of the transform moves the collider there at the next step.
+    platform.transform().setPosition(Vec3(50.0f, 0.0f, 0.0f));
+    r.step();
+    auto hit = r.physics().raycast(Vec3(50.0f, 10.0f, 0.0f), Vec3(0.0f, -1.0f, 0.0f));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider->gameObject().name(), "platform");
+    EXPECT_NEAR(hit->distance, 9.5f, 1e-3f);
+}
+
+TEST(RigidBody, ADynamicBodyPicksUpATransformMovedBySomeoneElse) {
+    test::PhysicsRig r;
+    auto& o = r.object("ball", Vec3(0.0f));
+    r.sphere(o);
+    auto& body = r.body(o, 1.0f, false, false);
+    body.setVelocity(Vec3(1.0f, 0.0f, 0.0f));
+    r.step(10);
+    o.transform().setPosition(Vec3(0.0f, 0.0f, 30.0f));
+    r.step(10);
+    EXPECT_NEAR(o.transform().position().x, 0.2f, 1e-4f) << "keeps its velocity";
+    EXPECT_NEAR(o.transform().position().z, 30.0f, 1e-4f);
+}
+
+TEST(RigidBody, ChildCollidersMoveWithTheBody) {
+    test::PhysicsRig r;
+    auto& o = r.object("body", Vec3(0.0f));
+    auto& body = r.body(o, 1.0f, false, false);
+    auto& arm = r.object("arm", Vec3(2.0f, 0.0f, 0.0f), &o);
+    r.box(arm);
+    body.setVelocity(Vec3(0.0f, 0.0f, 10.0f));
+    r.step(50);
+    EXPECT_NEAR(arm.transform().position().z, 10.0f, 1e-3f);
+    auto hit = r.physics().raycast(Vec3(2.0f, 10.0f, 10.0f), Vec3(0.0f, -1.0f, 0.0f));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider->gameObject().name(), "arm");
+    EXPECT_EQ(hit->transform, &o.transform());
+}
+
+TEST(RigidBody, WithoutItsBodyAColliderStaysInTheWorldAsAStaticCollider) {
+    test::PhysicsRig r;
+    auto& o = r.object("body", Vec3(0.0f, 5.0f, 0.0f));
+    auto& c = r.box(o);
+    auto& body = r.body(o);
+    r.step();
+    EXPECT_EQ(c.attachedRigidBody(), &body);
+    body.setEnabled(false);
+    EXPECT_EQ(c.attachedRigidBody(), nullptr);
+    const float y = o.transform().position().y;
+    r.step(20);
+    EXPECT_EQ(o.transform().position().y, y);
+    auto hit = r.physics().raycast(Vec3(0.0f, 20.0f, 0.0f), Vec3(0.0f, -1.0f, 0.0f));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->transform, &o.transform());
+}
+
+}  // namespace
