@@ -4,6 +4,15 @@
 
 namespace engine {
 
+const FieldMember* FieldType::member(std::string_view memberName) const {
+    for (const FieldMember& m : members) {
+        if (m.name == memberName) {
+            return &m;
+        }
+    }
+    return nullptr;
+}
+
 const FieldInfo* ComponentType::field(std::string_view fieldName) const {
     for (const FieldInfo& f : fields) {
         if (f.name == fieldName) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,7 +35,23 @@ enum class FieldKind {
     Object,
     Component,
     List,
-    Event
+    Event,
+    Struct
+};
+
+struct FieldType;
+
+/// One member of a struct field type: its name in scene files, its type, and where it lies in a
+/// struct value.
+struct FieldMember {
+    std::string name;
+    const FieldType* type = nullptr;
+    std::function<void*(void*)> address;
+
+    void* in(void* structValue) const { return address(structValue); }
+    const void* in(const void* structValue) const {
+        return address(const_cast<void*>(structValue));
+    }
 };
 
 struct FieldType {
@@ -54,6 +71,12 @@ struct FieldType {
     std::size_t (*listSize)(const void* list) = nullptr;
     void (*listResize)(void* list, std::size_t size) = nullptr;
     void* (*listAt)(void* list, std::size_t index) = nullptr;
+    /// Struct: the members, in declaration order (see structType). `assign` copies the whole
+    /// value; copies that remap handles walk the members instead.
+    std::vector<FieldMember> members;
+
+    /// Struct: the member called `memberName`, or nullptr.
+    const FieldMember* member(std::string_view memberName) const;
 };
 
 /// Describes an enum to the field registry: `EnumNames<AiState>::values` lists name and number.
@@ -147,6 +170,42 @@ struct FieldTraits<std::vector<E>> {
         return t;
     }
 };
+
+/// One member given to structType: a name and a pointer to a data member of S.
+template <class S>
+struct StructMember {
+    template <class M>
+    StructMember(std::string memberName, M S::*member)
+        : name(std::move(memberName)),
+          type(&fieldTypeOf<M>()),
+          address([member](void* s) -> void* { return &(static_cast<S*>(s)->*member); }) {}
+
+    std::string name;
+    const FieldType* type;
+    std::function<void*(void*)> address;
+};
+
+/// Describes a plain struct as a field type whose members a scene sets by name; fields and list
+/// elements of that type then load, copy and remap handles member by member:
+///
+///     template <>
+///     struct FieldTraits<AudioClip> {
+///         static FieldType describe() {
+///             return structType<AudioClip>(
+///                 {{"name", &AudioClip::name}, {"length", &AudioClip::lengthSeconds}});
+///         }
+///     };
+///
+/// S must be default-constructible and copyable; a struct may not contain itself, even through
+/// a list.
+template <class S>
+FieldType structType(std::initializer_list<StructMember<S>> members) {
+    FieldType t = detail::leaf<S>(FieldKind::Struct);
+    for (const StructMember<S>& m : members) {
+        t.members.push_back(FieldMember{m.name, m.type, m.address});
+    }
+    return t;
+}
 
 /// One scene-settable field of a component type.
 struct FieldInfo {

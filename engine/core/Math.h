@@ -5,6 +5,7 @@
 
 namespace engine {
 
+using Vec2 = glm::vec2;
 using Vec3 = glm::vec3;
 using Quat = glm::quat;
 

@@ -1,0 +1,301 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/animation/AnimatorDefinition.h"
+#include "engine/animation/HumanBone.h"
+#include "engine/core/Component.h"
+
+namespace engine {
+
+/// A parameter of one animator, resolved once by name with Animator::paramId so that setting it
+/// every frame costs an index and a compare. The default id names nothing: setting it does
+/// nothing, reading it gives false or 0. An id is meaningful for the animator that gave it (and
+/// for animators with the same parameter list, such as copies of one template).
+struct ParamId {
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    std::uint32_t index = kNone;
+    bool valid() const { return index != kNone; }
+    friend bool operator==(ParamId, ParamId) = default;
+};
+
+/// A state of one animator, resolved once by name with Animator::stateId.
+struct StateId {
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    std::uint32_t index = kNone;
+    bool valid() const { return index != kNone; }
+    friend bool operator==(StateId, StateId) = default;
+};
+
+/// An animation state machine: named states (clips with a length, looping or not, carrying timed
+/// events), parameters, and transitions between states whose conditions test the parameters.
+///
+/// Scene fields: "parameters", "states", "transitions" (see AnimatorDefinition.h),
+/// "defaultState" (empty: the first state), "bones" (the humanoid bone lookup), "speed" (a
+/// multiplier of the frame time; negative counts as 0).
+///
+/// The description is read once, at creation or at the first call that needs it, whichever comes
+/// first; rebuild() reads it again. Names that do not resolve (a transition to an unknown state,
+/// a condition on an unknown parameter or of a mode its parameter kind has no use for) are
+/// written to the engine log as errors and that transition is left out.
+///
+/// Advancing happens once per frame, after every component's onUpdate (AnimationSystem), so that
+/// parameters set in this frame's per-frame steps count in this frame:
+/// 1. Transitions are tested: the "Any" transitions first, then those leaving the current state,
+///    each group in scene order; the first whose conditions all hold (and whose exit time, if it
+///    has one, has come) is taken, and the triggers its conditions test are reset. An "Any"
+///    transition never leads into the state already playing (or being faded into). During a
+///    cross-fade only "Any" transitions are tested.
+/// 2. Time advances by the scaled frame time × speed. A looping state wraps; a state that does
+///    not loop stops at its length and holds there. During a cross-fade both states advance.
+/// 3. Each event fires when the state's time passes its time: once per pass through the state,
+///    again after each wrap of a looping state; an event at 0 fires in the first advance after
+///    the state is entered. Only the state being entered (or the current one, without a fade)
+///    fires events: a state being faded out lands no more blows. An event calls its operation,
+///    with no argument, on the first component of the animator's object whose type registers
+///    that operation without argument; when an event's operation switches the state, the events
+///    left in that advance are dropped.
+///
+/// A disabled animator (or one on an inactive object) advances nothing and fires no events; it
+/// keeps its state and parameters, and resumes where it was when enabled again.
+class Animator : public Component {
+  public:
+    std::vector<AnimatorParameter> parameters;
+    std::vector<AnimatorState> states;
+    std::vector<AnimatorTransition> transitions;
+    std::string defaultState;
+    std::vector<AnimatorBone> bones;
+    float speed = 1.0f;
+
+    // --- parameters ------------------------------------------------------------------------
+
+    /// The parameter called `name`, or the none id (no log line: callers may probe).
+    ParamId paramId(std::string_view name);
+
+    /// Setting through the id of a parameter of another kind is written to the log as a warning
+    /// and changes nothing; the none id changes nothing.
+    void setBool(ParamId id, bool value) {
+        if (ParamSlot* slot = writable(id, AnimatorParameterKind::Bool)) {
+            if (slot->flag != value) {
+                slot->flag = value;
+                needsEvaluation_ = true;
+            }
+        }
+    }
+    void setInt(ParamId id, int value) {
+        if (ParamSlot* slot = writable(id, AnimatorParameterKind::Int)) {
+            if (slot->integer != value) {
+                slot->integer = value;
+                needsEvaluation_ = true;
+            }
+        }
+    }
+    void setFloat(ParamId id, float value) {
+        if (ParamSlot* slot = writable(id, AnimatorParameterKind::Float)) {
+            if (slot->number != value) {
+                slot->number = value;
+                needsEvaluation_ = true;
+            }
+        }
+    }
+    /// Sets a trigger; it stays set until a transition testing it is taken, or resetTrigger.
+    void setTrigger(ParamId id) {
+        if (ParamSlot* slot = writable(id, AnimatorParameterKind::Trigger)) {
+            if (!slot->flag) {
+                slot->flag = true;
+                needsEvaluation_ = true;
+            }
+        }
+    }
+    void resetTrigger(ParamId id) {
+        if (ParamSlot* slot = writable(id, AnimatorParameterKind::Trigger)) {
+            slot->flag = false;
+        }
+    }
+    /// A Bool's value, or whether a Trigger is set.
+    bool getBool(ParamId id) const;
+    int getInt(ParamId id) const;
+    float getFloat(ParamId id) const;
+
+    /// By name, for convenience: one lookup per call. An unknown name is written to the log as
+    /// a warning and changes nothing.
+    void setBool(std::string_view name, bool value) { setBool(namedParam(name), value); }
+    void setInt(std::string_view name, int value) { setInt(namedParam(name), value); }
+    void setFloat(std::string_view name, float value) { setFloat(namedParam(name), value); }
+    void setTrigger(std::string_view name) { setTrigger(namedParam(name)); }
+    void resetTrigger(std::string_view name) { resetTrigger(namedParam(name)); }
+    bool getBool(std::string_view name) const;
+    int getInt(std::string_view name) const;
+    float getFloat(std::string_view name) const;
+
+    // --- states ------------------------------------------------------------------------------
+
+    /// The state called `name`, or the none id.
+    StateId stateId(std::string_view name);
+
+    /// Makes `state` the current state at once, ending any cross-fade. A state that is already
+    /// playing (current, or either end of a cross-fade) goes on from where it is, so calling this
+    /// every frame is harmless; any other state starts at 0. An unknown name is a warning.
+    void play(std::string_view state);
+    void play(StateId state);
+    /// Makes `state` current at `timeSeconds` into it, restarting it even if it is playing.
+    /// Events before that time count as passed.
+    void playFrom(std::string_view state, float timeSeconds);
+    void playFrom(StateId state, float timeSeconds);
+    /// Fades from what is playing into `state` over `durationSeconds` of animator time; `state`
+    /// starts at 0. Fading into the state that is already the current one (with no fade) or the
+    /// one being faded into does nothing. A duration of 0 or less switches at once.
+    void crossFade(std::string_view state, float durationSeconds);
+    void crossFade(StateId state, float durationSeconds);
+    /// crossFade with the duration given as a fraction of the current state's length.
+    void crossFadeNormalized(std::string_view state, float normalizedDuration);
+
+    /// The state playing; during a cross-fade, the state being faded out. Empty without states.
+    const std::string& currentStateName() const;
+    StateId currentState() const;
+    /// Seconds into the current pass of the current state.
+    float currentStateTime() const;
+    /// Passes through the current state so far plus the fraction of this one (a state of length
+    /// 0 reads 1).
+    float currentStateNormalizedTime() const;
+    bool isInTransition() const;
+    /// During a cross-fade, the state being faded into; otherwise empty.
+    const std::string& nextStateName() const;
+    /// How far a cross-fade has gone, from 0 to 1; 0 when there is none.
+    float transitionProgress() const;
+
+    // --- rig -----------------------------------------------------------------------------------
+
+    /// The transform of the object set for `bone` in "bones", or nullptr when the bone is unset
+    /// or its object is gone.
+    Transform* boneTransform(HumanBone bone) const;
+
+    /// Reads the description fields again: parameters back to their defaults, the default state
+    /// entered at 0.
+    void rebuild();
+
+    /// Runs one frame of the state machine over `deltaSeconds` of scaled time (before the speed
+    /// multiplier). AnimationSystem calls this for every active and enabled animator.
+    void advance(float deltaSeconds);
+
+    void onCreate() override;
+    void onEnable() override;
+    void onDisable() override;
+
+  private:
+    friend class AnimationSystem;
+
+    struct ParamSlot {
+        union {
+            float number = 0.0f;
+            int integer;
+        };
+        AnimatorParameterKind kind = AnimatorParameterKind::Bool;
+        bool flag = false;
+    };
+    struct CompiledState {
+        std::string name;
+        float lengthSeconds = 0.0f;
+        bool loop = false;
+        /// A transition that may leave it waits for an exit time.
+        bool timed = false;
+        std::uint32_t firstEvent = 0;
+        std::uint32_t eventCount = 0;
+    };
+    struct CompiledCondition {
+        std::uint32_t param = 0;
+        AnimatorConditionMode mode = AnimatorConditionMode::If;
+        float threshold = 0.0f;
+    };
+    struct CompiledTransition {
+        std::uint32_t to = 0;
+        float durationSeconds = 0.0f;
+        bool hasExitTime = false;
+        float exitTime = 1.0f;
+        std::uint32_t firstCondition = 0;
+        std::uint32_t conditionCount = 0;
+    };
+    /// A place in a state, carrying what the per-frame advance needs of the state so that it
+    /// touches nothing but the animator itself.
+    struct Cursor {
+        std::uint32_t state = StateId::kNone;
+        float timeSeconds = 0.0f;
+        std::uint32_t passes = 0;
+        float lengthSeconds = 0.0f;
+        bool loop = false;
+        bool timed = false;
+        std::uint32_t firstEvent = 0;
+        std::uint32_t eventCount = 0;
+        std::uint32_t nextEvent = 0;
+        /// Time of events_[firstEvent + nextEvent]; infinity when none is left in this pass.
+        float nextEventSeconds = 0.0f;
+    };
+
+    ParamSlot* writable(ParamId id, AnimatorParameterKind kind) {
+        if (id.index < paramCount_ && params_[id.index].kind == kind) [[likely]] {
+            return &params_[id.index];
+        }
+        return writableSlow(id, kind);
+    }
+    ParamSlot* writableSlow(ParamId id, AnimatorParameterKind kind);
+    const ParamSlot* readable(ParamId id, bool (*accepts)(AnimatorParameterKind)) const;
+    ParamId findParam(std::string_view name) const;
+    StateId findState(std::string_view name) const;
+    /// Lookups for the by-name calls: they build first and warn about unknown names.
+    ParamId namedParam(std::string_view name) const;
+    StateId namedState(std::string_view name) const;
+    void ensureBuilt() const;
+    void build();
+    void report(std::string text) const;
+
+    void evaluateTransitions();
+    bool ready(const CompiledTransition& transition, const Cursor& at) const;
+    bool holds(const CompiledCondition& condition) const;
+    void take(const CompiledTransition& transition);
+    void enter(std::uint32_t state, float timeSeconds);
+    void startFade(std::uint32_t state, float durationSeconds);
+    void switched();
+    Cursor cursorAt(std::uint32_t state, float timeSeconds) const;
+    void seekEvent(Cursor& cursor, std::uint32_t nextEvent) const;
+    float normalizedTime(const Cursor& cursor) const;
+    /// Advances `cursor` by `stepSeconds`, firing its events when `fire`; false when an event
+    /// switched the state or disabled the animator (the rest of the advance is dropped).
+    bool advanceCursor(Cursor& cursor, float stepSeconds, bool fire);
+    bool fireUpTo(Cursor& cursor, float timeSeconds);
+    void fireEvent(const std::string& operation, std::uint32_t state);
+
+    // What a brain touches every frame comes first, next to the parameters themselves (kept in
+    // the animator up to kInlineParams, so a set costs no extra cache miss; a longer list lives
+    // in moreParams_).
+    static constexpr std::size_t kInlineParams = 8;
+    ParamSlot* params_ = inlineParams_;
+    std::uint32_t paramCount_ = 0;
+    bool built_ = false;
+    /// Parameters or the state changed since transitions were last tested.
+    bool needsEvaluation_ = true;
+    bool transitioning_ = false;
+    /// An "Any" transition waits for an exit time.
+    bool anyTimed_ = false;
+    ParamSlot inlineParams_[kInlineParams];
+    Cursor current_;
+    Cursor next_;
+    float fadeElapsedSeconds_ = 0.0f;
+    float fadeDurationSeconds_ = 0.0f;
+    /// Bumped whenever the state is switched, so an advance can tell that an event switched it.
+    std::uint32_t generation_ = 0;
+    std::uint32_t systemIndex_ = 0;
+
+    std::vector<ParamSlot> moreParams_;
+    std::vector<CompiledState> states_;
+    std::vector<AnimatorEvent> events_;
+    std::vector<CompiledCondition> conditions_;
+    std::vector<CompiledTransition> anyTransitions_;
+    /// Transitions leaving state i are stateTransitions_[transitionStart_[i], [i + 1]).
+    std::vector<CompiledTransition> stateTransitions_;
+    std::vector<std::uint32_t> transitionStart_;
+};
+
+}  // namespace engine

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/core/Component.h"
+
+namespace engine {
+
+/// Plays audio clips on its object. Scene fields: "clip", "volume" (0 to 1), "loop",
+/// "playOnAwake" (play `clip` each time the source becomes enabled and active), "ignorePause"
+/// (keeps playing under the global audio pause, for the sounds of a pause menu).
+///
+/// Playback runs in real time (the unscaled frame time, as sound does on a device: slow motion
+/// and a time scale of 0 do not stretch or stop it) and stands still under the global pause of
+/// AudioSystem. A clip that does not loop stops playing once its length has elapsed. A source
+/// that is disabled or whose object is deactivated stops, and cannot be started until it is
+/// enabled and active again (such requests are written to the log as warnings).
+class AudioSource : public Component {
+  public:
+    AudioClip clip;
+    float volume = 1.0f;
+    bool loop = false;
+    bool playOnAwake = true;
+    bool ignorePause = false;
+
+    /// Plays `clip` from its start, restarting it if it is playing. Nothing with no clip.
+    void play();
+    /// Plays `oneShot` once, on top of whatever plays (it does not loop and does not replace
+    /// `clip`), at `volumeScale` × volume. Nothing with no clip.
+    void playOneShot(const AudioClip& oneShot, float volumeScale = 1.0f);
+    /// Stops `clip` and every one-shot.
+    void stop();
+    /// True while `clip` or a one-shot plays (also while the global pause holds them).
+    bool isPlaying() const { return playing_ || !oneShots_.empty(); }
+    /// Seconds into `clip` (0 when it is not playing).
+    float time() const { return playing_ ? timeSeconds_ : 0.0f; }
+    /// One-shots still playing.
+    std::size_t oneShotCount() const { return oneShots_.size(); }
+    /// `volume` clamped to [0, 1].
+    float effectiveVolume() const;
+
+    /// Advances playback by `realSeconds`; AudioSystem calls this each frame unless paused.
+    void advance(float realSeconds);
+
+    void onEnable() override;
+    void onDisable() override;
+
+  private:
+    friend class AudioSystem;
+
+    struct Voice {
+        AudioClip clip;
+        float remainingSeconds = 0.0f;
+        float volume = 1.0f;
+    };
+
+    bool canStart(const AudioClip& what);
+
+    bool playing_ = false;
+    float timeSeconds_ = 0.0f;
+    std::vector<Voice> oneShots_;
+    std::uint32_t systemIndex_ = 0;
+};
+
+}  // namespace engine

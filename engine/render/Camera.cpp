@@ -1,0 +1,47 @@
+#include "engine/render/Camera.h"
+
+#include <cmath>
+
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+
+namespace engine {
+
+namespace {
+const engine::Registration<Camera> registration("Camera", [](auto& t) {
+    t.field("fieldOfView", &Camera::fieldOfView);
+});
+}  // namespace
+
+Camera* Camera::main(const World& world) {
+    for (GameObject* object : world.findAllWithTag(kMainCameraTag)) {
+        for (Camera* camera : object->getComponents<Camera>()) {
+            if (camera->isActiveAndEnabled()) {
+                return camera;
+            }
+        }
+    }
+    return nullptr;
+}
+
+Ray Camera::screenPointToRay(Vec2 pixel, Vec2 screenSizePixels) const {
+    const Transform& t = transform();
+    Ray ray;
+    ray.origin = t.position();
+    if (screenSizePixels.x <= 0.0f || screenSizePixels.y <= 0.0f) {
+        ray.direction = t.forward();
+        return ray;
+    }
+    const float tanHalf = std::tan(glm::radians(fieldOfView) * 0.5f);
+    const float aspect = screenSizePixels.x / screenSizePixels.y;
+    const Vec2 ndc = pixel / screenSizePixels * 2.0f - Vec2(1.0f);
+    const Vec3 local(ndc.x * tanHalf * aspect, ndc.y * tanHalf, 1.0f);
+    ray.direction = glm::normalize(t.rotation() * local);
+    return ray;
+}
+
+Ray Camera::screenPointToRay(Vec2 pixel) const {
+    return screenPointToRay(pixel, world().service<Input>().screenSize());
+}
+
+}  // namespace engine

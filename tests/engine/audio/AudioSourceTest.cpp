@@ -1,0 +1,164 @@
+#include "engine/audio/AudioSource.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/World.h"
+#include "engine/scene/SceneBuilder.h"
+#include "engine/scene/SceneFile.h"
+#include "tests/support/TestWorld.h"
+
+namespace {
+
+constexpr float kEighth = 0.125f;  // adds up exactly in float
+
+const engine::AudioClip kGrowl{"growl", 0.5f};
+const engine::AudioClip kShot{"shot", 0.25f};
+
+/// A source on its own object with `clip`, made silent at creation unless `playOnAwake`.
+engine::AudioSource& addSource(test::TestWorld& w, engine::AudioClip clip, bool loop = false,
+                               bool playOnAwake = false) {
+    auto& object = w.object("speaker");
+    engine::World::BuildScope scope(w.world);
+    auto& source = object.addComponent<engine::AudioSource>();
+    source.clip = std::move(clip);
+    source.loop = loop;
+    source.playOnAwake = playOnAwake;
+    return source;
+}
+
+TEST(AudioSource, AClipPlaysForItsLengthOrLoops) {
+    struct Case {
+        bool loop;
+        int frames;
+        bool playing;
+        float time;
+    };
+    const Case cases[] = {
+        {false, 3, true, 0.375f}, {false, 4, false, 0.0f}, {false, 20, false, 0.0f},
+        {true, 3, true, 0.375f},  {true, 4, true, 0.0f},   {true, 5, true, 0.125f},
+    };
+    for (const Case& c : cases) {
+        test::TestWorld w;
+        auto& source = addSource(w, kGrowl, c.loop);
+        source.play();
+        w.frames(c.frames, kEighth);
+        EXPECT_EQ(source.isPlaying(), c.playing) << "loop " << c.loop << ", frames " << c.frames;
+        EXPECT_FLOAT_EQ(source.time(), c.time) << "loop " << c.loop << ", frames " << c.frames;
+    }
+}
+
+TEST(AudioSource, PlayRestartsTheClip) {
+    test::TestWorld w;
+    auto& source = addSource(w, kGrowl);
+    source.play();
+    w.frames(3, kEighth);
+    source.play();
+    w.frames(3, kEighth);
+    EXPECT_TRUE(source.isPlaying()) << "0.75 s after the first play, 0.375 s after the second";
+}
+
+TEST(AudioSource, OneShotsPlayOnTopAndCountAsPlaying) {
+    test::TestWorld w;
+    auto& source = addSource(w, kGrowl);
+    source.playOneShot(kShot, 0.5f);
+    EXPECT_TRUE(source.isPlaying());
+    EXPECT_EQ(source.oneShotCount(), 1u);
+    EXPECT_FLOAT_EQ(source.time(), 0.0f) << "the source's own clip is not started";
+    w.frame(kEighth);
+    source.play();
+    source.playOneShot(kShot);
+    EXPECT_EQ(source.oneShotCount(), 2u);
+    w.frame(kEighth);
+    EXPECT_EQ(source.oneShotCount(), 1u) << "the first shot's 0.25 s are over";
+    w.frame(kEighth);
+    EXPECT_EQ(source.oneShotCount(), 0u);
+    EXPECT_TRUE(source.isPlaying()) << "the clip goes on after the shots";
+
+    source.playOneShot(kShot);
+    source.stop();
+    EXPECT_FALSE(source.isPlaying()) << "stop ends the clip and the shots";
+    EXPECT_EQ(source.oneShotCount(), 0u);
+}
+
+TEST(AudioSource, NoClipPlaysNothing) {
+    test::TestWorld w;
+    auto& source = addSource(w, engine::AudioClip{});
+    source.play();
+    source.playOneShot(engine::AudioClip{});
+    EXPECT_FALSE(source.isPlaying());
+    EXPECT_EQ(w.world.service<engine::AudioSystem>().playsStarted(), 0u);
+}
+
+TEST(AudioSource, NothingAdvancesUnderTheGlobalPause) {
+    test::TestWorld w;
+    auto& source = addSource(w, kGrowl);
+    auto& menuSound = addSource(w, kGrowl);
+    menuSound.ignorePause = true;
+    auto& audio = w.world.service<engine::AudioSystem>();
+    source.play();
+    w.frame(kEighth);
+    audio.setPaused(true);
+    source.playOneShot(kShot);
+    menuSound.play();
+    w.frames(10, kEighth);
+    EXPECT_TRUE(source.isPlaying());
+    EXPECT_FLOAT_EQ(source.time(), kEighth) << "held where the pause found it";
+    EXPECT_EQ(source.oneShotCount(), 1u) << "a shot started under the pause waits for its end";
+    EXPECT_FALSE(menuSound.isPlaying()) << "a source that ignores the pause plays on";
+
+    audio.setPaused(false);
+    w.frames(3, kEighth);
+    EXPECT_FALSE(source.isPlaying());
+}
+
+TEST(AudioSource, PlaybackRunsInRealTime) {
+    test::TestWorld w;
+    auto& source = addSource(w, kGrowl);
+    source.play();
+    w.world.setTimeScale(0.0f);
+    w.frames(4, kEighth);
+    EXPECT_FALSE(source.isPlaying()) << "a frozen game clock does not hold the sound";
+}
+
+TEST(AudioSource, PlayOnAwakeDisableAndReenable) {
+    test::TestWorld w;
+    auto& source = addSource(w, kGrowl, true, true);
+    EXPECT_TRUE(source.isPlaying()) << "plays as soon as it is enabled and active";
+
+    source.gameObject().setActive(false);
+    EXPECT_FALSE(source.isPlaying()) << "deactivating stops it";
+    source.play();
+    EXPECT_FALSE(source.isPlaying());
+    EXPECT_TRUE(w.log().contains("cannot play \"growl\" while disabled or inactive"));
+
+    source.gameObject().setActive(true);
+    EXPECT_TRUE(source.isPlaying()) << "and it starts again when re-enabled";
+}
+
+TEST(AudioSystem, CountsPlaysAndLogsThemOnlyWhenAsked) {
+    test::TestWorld w;
+    auto& source = addSource(w, kGrowl);
+    auto& audio = w.world.service<engine::AudioSystem>();
+    source.play();
+    EXPECT_EQ(w.log().lines().size(), 0u);
+    audio.setLogPlays(true);
+    source.playOneShot(kShot);
+    EXPECT_EQ(audio.playsStarted(), 2u);
+    EXPECT_EQ(w.log().count("audio: 'shot' on 'speaker'"), 1u);
+}
+
+TEST(AudioSource, ClipsLoadFromSceneFiles) {
+    test::TestWorld w;
+    const auto file = engine::SceneFile::parse(R"json({"objects": [
+        {"id": "door", "components": [{"type": "AudioSource", "fields": {
+            "clip": {"name": "creak", "length": 1.5}, "loop": true, "volume": 2}}]}]})json",
+                                               "door.json");
+    const auto objects = engine::SceneBuilder::build(w.world, file, w.world.currentScene());
+    auto& source = *objects[0]->getComponent<engine::AudioSource>();
+    EXPECT_EQ(source.clip, (engine::AudioClip{"creak", 1.5f}));
+    EXPECT_TRUE(source.isPlaying()) << "play on awake is the default";
+    EXPECT_FLOAT_EQ(source.effectiveVolume(), 1.0f) << "volume is clamped to 1";
+}
+
+}  // namespace
