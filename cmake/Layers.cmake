@@ -3,6 +3,11 @@ add_library(zs_options INTERFACE)
 target_include_directories(zs_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(zs_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local
   -Wno-missing-field-initializers)
+# GCC 12 reports false -Wrestrict overlaps in optimised std::string concatenation (GCC bug
+# 105329); the warning is switched off there rather than contorting ordinary string code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(zs_options INTERFACE -Wno-restrict)
+endif()
 if(ZS_WARNINGS_AS_ERRORS)
   target_compile_options(zs_options INTERFACE -Werror)
 endif()

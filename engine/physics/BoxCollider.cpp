@@ -4,9 +4,7 @@ namespace engine {
 
 namespace {
 const Registration<BoxCollider> registration("BoxCollider", [](auto& t) {
-    t.field("isTrigger", &Collider::isTrigger);
-    t.field("center", &Collider::center);
-    t.field("navArea", &Collider::navArea);
+    Collider::bindColliderFields(t);
     t.field("size", &BoxCollider::size);
 });
 }  // namespace

@@ -57,6 +57,14 @@ class Collider : public Component {
     /// object or an ancestor, or nullptr.
     RigidBody* attachedRigidBody() const;
 
+    /// Registers the fields every collider shares; each shape's registration calls it first.
+    template <class T>
+    static void bindColliderFields(TypeBuilder<T>& t) {
+        t.field("isTrigger", &Collider::isTrigger);
+        t.field("center", &Collider::center);
+        t.field("navArea", &Collider::navArea);
+    }
+
     void onEnable() override;
     void onDisable() override;
 

@@ -7,9 +7,7 @@ namespace engine {
 
 namespace {
 const Registration<SphereCollider> registration("SphereCollider", [](auto& t) {
-    t.field("isTrigger", &Collider::isTrigger);
-    t.field("center", &Collider::center);
-    t.field("navArea", &Collider::navArea);
+    Collider::bindColliderFields(t);
     t.field("radius", &SphereCollider::radius);
 });
 }  // namespace
