@@ -8,6 +8,8 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/navigation/NavigationWorld.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Button.h"
 
@@ -20,6 +22,13 @@ constexpr double kReplanSeconds = 0.5;
 constexpr double kLookSeconds = 1.0;
 constexpr float kCornerReachedDistance = 0.6f;
 constexpr int kCampaignLevels = 2;
+// Zombies nearer than this, in plain sight, are shot at.
+constexpr float kEngageDistance = 20.0f;
+constexpr float kEyeHeight = 1.5f;
+// Pickups within this distance are fetched when ammunition runs low; pressed within reach.
+constexpr float kPickupDetour = 12.0f;
+constexpr float kPickupReach = 1.5f;
+constexpr int kLowAmmo = 10;
 }  // namespace
 
 Autopilot::Autopilot(engine::World& world, Reporter& reporter, const RunOptions& options)
@@ -48,6 +57,9 @@ void Autopilot::stop() {
     auto& input = world_.service<engine::Input>();
     input.setAxis("Horizontal", 0.0f);
     input.setAxis("Vertical", 0.0f);
+    input.setAxis("AimX", 0.0f);
+    input.setAxis("AimZ", 0.0f);
+    input.setButton("Fire", false);
 }
 
 double Autopilot::parseClock(const std::string& text) {
@@ -90,7 +102,7 @@ void Autopilot::inMenu() {
         return;
     }
     if (!characterPicked_) {
-        characterPicked_ = press("CarlosButton");
+        characterPicked_ = press(character_ + "Button");
         return;
     }
     if (!levelRequested_) {
@@ -132,9 +144,128 @@ void Autopilot::inLevel(engine::GameObject& player) {
     if (options_.standStill) {
         return;
     }
-    if (const engine::GameObject* exit = world_.find("Exit")) {
-        walkTowards(player.transform().position(), exit->transform().position());
+    if (visible(character_ + "Inventory")) {
+        useInventory();
+        return;
     }
+    if (wantsInventory()) {
+        press("InventoryButton");
+        return;
+    }
+    const engine::Vec3 position = player.transform().position();
+    fightFrom(player);
+    if (const engine::GameObject* pickup = nearbyPickup(position)) {
+        const engine::Vec3 at = pickup->transform().position();
+        if (glm::length(at - position) < kPickupReach) {
+            press(pickup->name());
+        } else {
+            walkTowards(position, at);
+        }
+        return;
+    }
+    if (const engine::GameObject* exit = world_.find("Exit")) {
+        walkTowards(position, exit->transform().position());
+    }
+}
+
+void Autopilot::fightFrom(engine::GameObject& player) {
+    auto& input = world_.service<engine::Input>();
+    input.setButton("Fire", false);
+    input.setAxis("AimX", 0.0f);
+    input.setAxis("AimZ", 0.0f);
+    const engine::Vec3 eye = player.transform().position() + engine::Vec3{0.0f, kEyeHeight, 0.0f};
+    const auto target = nearestVisibleZombie(eye, player.transform());
+    if (!target) {
+        return;
+    }
+    engine::Vec3 aim = *target - eye;
+    aim.y = 0.0f;
+    if (glm::length(aim) < 1e-3f) {
+        return;
+    }
+    aim = glm::normalize(aim);
+    input.setAxis("AimX", aim.x);
+    input.setAxis("AimZ", aim.z);
+    input.setButton("Fire", true);
+}
+
+std::optional<engine::Vec3> Autopilot::nearestVisibleZombie(engine::Vec3 eye,
+                                                            const engine::Transform& self) const {
+    auto& physics = world_.service<engine::PhysicsWorld>();
+    std::optional<engine::Vec3> best;
+    float bestDistance = kEngageDistance;
+    for (engine::GameObject* part : world_.findAllWithTag("Zombie")) {
+        const engine::Vec3 at = part->transform().position();
+        const float distance = glm::length(at - eye);
+        if (distance >= bestDistance) {
+            continue;
+        }
+        // Seen only when the first thing the line of sight meets (past the player's own body)
+        // belongs to that zombie.
+        const engine::Transform& body = part->transform().root();
+        for (const engine::RaycastHit& hit : physics.raycastAll(eye, at - eye, distance + 0.5f)) {
+            if (hit.collider->transform().isSelfOrDescendantOf(self)) {
+                continue;
+            }
+            if (hit.collider->transform().isSelfOrDescendantOf(body)) {
+                best = at;
+                bestDistance = distance;
+            }
+            break;
+        }
+    }
+    return best;
+}
+
+bool Autopilot::wantsInventory() const {
+    // The low-health glow is lit and a health pack is left, or the weapon in hand is empty.
+    if (visible("InventoryGlow") && healthPacksLeft_) {
+        return true;
+    }
+    const std::string ammo = reporter_.labelText("AmmoText");
+    return ammo.size() >= 5 && ammo.substr(ammo.size() - 4) == " / 0" && ammo.front() == '0' &&
+           weaponChoice_ < kWeaponButtons.size();
+}
+
+void Autopilot::useInventory() {
+    const std::string panel = character_;
+    if (visible("InventoryGlow")) {
+        for (int pack = 1; pack <= 2; ++pack) {
+            if (press(fmt::format("{}HealthPack{}", panel, pack))) {
+                return;
+            }
+        }
+        healthPacksLeft_ = false;
+    }
+    while (weaponChoice_ < kWeaponButtons.size()) {
+        if (press(panel + kWeaponButtons[weaponChoice_++])) {
+            return;
+        }
+    }
+    press(panel + "CloseInventory");
+}
+
+const engine::GameObject* Autopilot::nearbyPickup(engine::Vec3 position) const {
+    // Ammunition is worth a short detour only when the weapon in hand runs low.
+    const std::string ammo = reporter_.labelText("AmmoText");
+    const auto slash = ammo.find(" / ");
+    if (slash == std::string::npos || std::atoi(ammo.c_str() + slash + 3) > kLowAmmo) {
+        return nullptr;
+    }
+    const engine::GameObject* best = nullptr;
+    float bestDistance = kPickupDetour;
+    for (engine::Button* button : engine::ui::activeButtons(world_)) {
+        const engine::GameObject& object = button->gameObject();
+        if (object.name().rfind("AmmoPickup", 0) != 0) {
+            continue;
+        }
+        const float distance = glm::length(object.transform().position() - position);
+        if (distance < bestDistance) {
+            best = &object;
+            bestDistance = distance;
+        }
+    }
+    return best;
 }
 
 void Autopilot::walkTowards(engine::Vec3 from, engine::Vec3 goal) {

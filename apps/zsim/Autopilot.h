@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 namespace engine {
 class World;
 class GameObject;
+class Transform;
 }  // namespace engine
 
 namespace zsim {
@@ -36,6 +38,14 @@ class Autopilot {
   private:
     void inMenu();
     void inLevel(engine::GameObject& player);
+    /// Aims at the nearest zombie in plain sight and holds the trigger.
+    void fightFrom(engine::GameObject& player);
+    std::optional<engine::Vec3> nearestVisibleZombie(engine::Vec3 eye,
+                                                     const engine::Transform& self) const;
+    bool wantsInventory() const;
+    /// With the inventory open: a health pack when the glow is lit, else the next weapon.
+    void useInventory();
+    const engine::GameObject* nearbyPickup(engine::Vec3 position) const;
     bool press(const std::string& button);
     void walkTowards(engine::Vec3 from, engine::Vec3 goal);
     void stop();
@@ -56,6 +66,12 @@ class Autopilot {
     std::vector<engine::Vec3> route_;
     double routePlannedAt_ = -1.0;
     bool sawGameOver_ = false;
+    bool healthPacksLeft_ = true;
+    // The equip buttons of the inventory panel, in the order the autopilot falls back on them.
+    static constexpr std::array<const char*, 4> kWeaponButtons{"RifleButton", "ShotGunButton",
+                                                               "HandGunButton", "RPGButton"};
+    std::size_t weaponChoice_ = 0;
+    const std::string character_ = "Carlos";
     std::string scene_;
 };
 
