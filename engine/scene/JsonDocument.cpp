@@ -182,26 +182,13 @@ class JsonParser {
         }
     }
 
-    static int hex(char c) {
-        if (c >= '0' && c <= '9') {
-            return c - '0';
-        }
-        if (c >= 'a' && c <= 'f') {
-            return c - 'a' + 10;
-        }
-        if (c >= 'A' && c <= 'F') {
-            return c - 'A' + 10;
-        }
-        return -1;
-    }
-
     unsigned hex4(const char* at) const {
         if (end_ - at < 4) {
             fail(at, "a \\u escape needs four hex digits");
         }
         unsigned code = 0;
         for (int i = 0; i < 4; ++i) {
-            const int digit = hex(at[i]);
+            const int digit = hexDigitValue(at[i]);
             if (digit < 0) {
                 fail(at + i, "a \\u escape needs four hex digits");
             }
@@ -538,6 +525,19 @@ void JsonDocument::Value::dumpTo(std::string& out, std::size_t limit) const {
             out += '}';
             return;
     }
+}
+
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
 }
 
 }  // namespace engine

@@ -102,4 +102,7 @@ class JsonDocument {
     std::string strings_;
 };
 
+/// The value of one hexadecimal digit (either case), or -1 for any other character.
+int hexDigitValue(char c);
+
 }  // namespace engine

@@ -112,19 +112,6 @@ const char* kindName(FieldKind kind) {
     return "a value";
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 class Checker {
   public:
     explicit Checker(std::string file) : file_(std::move(file)) {}
@@ -242,8 +229,8 @@ class Checker {
                 float channels[4] = {1.0f, 1.0f, 1.0f, 1.0f};
                 bool good = true;
                 for (std::size_t c = 0; c * 2 + 1 < text.size(); ++c) {
-                    const int hi = hexDigit(text[1 + c * 2]);
-                    const int lo = hexDigit(text[2 + c * 2]);
+                    const int hi = hexDigitValue(text[1 + c * 2]);
+                    const int lo = hexDigitValue(text[2 + c * 2]);
                     good = good && hi >= 0 && lo >= 0;
                     channels[c] = static_cast<float>(hi * 16 + lo) / 255.0f;
                 }

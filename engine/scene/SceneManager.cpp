@@ -83,18 +83,15 @@ void SceneManager::loadScene(std::string_view name, LoadMode mode) {
 }
 
 std::shared_ptr<AsyncLoad> SceneManager::loadSceneAsync(int buildIndex, LoadMode mode) {
-    auto target = resolve(buildIndex);
-    if (!target) {
-        return nullptr;
-    }
-    auto load = std::make_shared<AsyncLoad>(world_, target->name, target->file, target->buildIndex,
-                                            mode, newSceneId());
-    asyncLoads_.push_back(load);
-    return load;
+    return startAsync(resolve(buildIndex), mode);
 }
 
 std::shared_ptr<AsyncLoad> SceneManager::loadSceneAsync(std::string_view name, LoadMode mode) {
-    auto target = resolve(name);
+    return startAsync(resolve(name), mode);
+}
+
+std::shared_ptr<AsyncLoad> SceneManager::startAsync(const std::optional<Target>& target,
+                                                    LoadMode mode) {
     if (!target) {
         return nullptr;
     }

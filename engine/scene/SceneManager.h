@@ -95,6 +95,7 @@ class SceneManager : public Service {
 
     std::optional<Target> resolve(int buildIndex) const;
     std::optional<Target> resolve(std::string_view name) const;
+    std::shared_ptr<AsyncLoad> startAsync(const std::optional<Target>& target, LoadMode mode);
     bool loadNow(const Target& target, LoadMode mode);
     /// Takes `scene` into the open list; in Replace mode destroys the others first.
     void open(const OpenScene& scene, LoadMode mode);
