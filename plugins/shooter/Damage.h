@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/ComponentRegistry.h"
 #include "engine/core/Value.h"
 
 namespace shooter {
@@ -18,3 +19,17 @@ struct Damage {
 };
 
 }  // namespace shooter
+
+namespace engine {
+
+/// Scenes set a Damage field as {"damageValue": 25, "damageType": "bullet", "sender": {...}}.
+template <>
+struct FieldTraits<shooter::Damage> {
+    static FieldType describe() {
+        return structType<shooter::Damage>({{"damageValue", &shooter::Damage::damageValue},
+                                            {"damageType", &shooter::Damage::damageType},
+                                            {"sender", &shooter::Damage::sender}});
+    }
+};
+
+}  // namespace engine

@@ -6,11 +6,11 @@
 namespace shooter {
 
 /// Sits on a body-part collider and receives the attacks that reach it (a shot's ray, a blow, a
-/// blast). The framework's own handling applies the damage to the PlayerController on the body
-/// part's object or the nearest ancestor that has one; games extend the class to route attacks
-/// elsewhere.
+/// blast). The framework's own handling applies the damage, with a hit reaction, to the
+/// PlayerController on the body part's object or the nearest ancestor that has one, and does
+/// nothing when there is none; games extend the class to route attacks elsewhere.
 class HitReceiver : public engine::Component {
-public:
+  public:
     /// Delivers one attack to this body part.
     virtual void receiveAttack(const Damage& damage);
 };
