@@ -13,6 +13,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 from scene_builder import Scene, call, comp, cref, ref  # noqa: E402
+import content_weapons  # noqa: E402
+import content_zombies  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(__file__), "..", "content")
 CHARACTERS = ["Ellie", "Adam", "Carlos"]
@@ -129,14 +131,17 @@ def floor_and_walls(s, size, walls):
 
 
 def character(s, name, start):
-    """A playable character, placed inactive: the level controller activates the chosen one."""
+    """A playable character, placed inactive: the level controller activates the chosen one.
+    It starts with the rifle in hand and carries all four weapons."""
     s.add(name, tag="Player", active=False, pos=start, components=[
         comp("PlayerController", maxHealth=100.0, currentHealth=100.0,
              onDead=[call(GC, "GameOver", component=GC)]),
         comp("PlayerMovement", walkSpeed=4.0),
         comp("CapsuleCollider", radius=0.4, height=1.8, center=[0, 0.9, 0]),
         comp("RigidBody", isKinematic=True, useGravity=False),
-    ])
+        comp("IAmPlayer"),
+    ] + content_weapons.character_components(name, pick_gun="Rifle", ammo_label="AmmoText"))
+    s.extend(content_weapons.weapon_objects(name))
 
 
 def inventory_panel(s, character_name):
@@ -147,10 +152,12 @@ def inventory_panel(s, character_name):
     button(s, f"{character_name}HealthPack2", panel,
            call(GC, "HealthPack", ref(f"{character_name}HealthPack2"), component=GC))
     button(s, f"{character_name}CloseInventory", panel, call(GC, "InventoryClose", component=GC))
+    s.extend(content_weapons.equip_buttons(character_name, panel))
     return panel
 
 
-def level(name, size, walls, start, exit_pos, level_timer, opening_cutscene):
+def level(name, size, walls, start, exit_pos, level_timer, opening_cutscene, pickups=(),
+          zombies=(), dummies=()):
     s = Scene()
     panels = [f"{c}Inventory" for c in CHARACTERS]
     s.add(GC, components=[comp(
@@ -182,6 +189,7 @@ def level(name, size, walls, start, exit_pos, level_timer, opening_cutscene):
     s.add("HUD", parent="Canvas")
     label(s, "TimeText", "HUD", "TIME LEFT")
     label(s, "LevelClearText", "HUD", "00:00")
+    label(s, "AmmoText", "HUD")
     label(s, "InfoText", "HUD")
     button(s, "PauseButton", "HUD", call(GC, "Pause", component=GC))
     button(s, "InventoryButton", "HUD", call(GC, "InventoryButton", component=GC))
@@ -210,6 +218,14 @@ def level(name, size, walls, start, exit_pos, level_timer, opening_cutscene):
     s.add("ProgressBar", parent="LoadingScreen", active=False,
           components=[comp("Slider", minValue=0.0, maxValue=1.0, value=0.0)])
 
+    s.extend(content_zombies.corpse_template("ZombieCorpse"))
+    s.extend(content_zombies.boss_corpse_template("BossCorpse"))
+    for z in zombies:
+        s.extend(content_zombies.patrolling_zombie(**z))
+    for id, pos in dummies:
+        s.extend(content_zombies.dummy_zombie(id, pos))
+    for n, (weapon, amount, pos) in enumerate(pickups, start=1):
+        s.extend(content_weapons.ammo_pickup(n, weapon, amount, pos=pos))
     if opening_cutscene:
         s.add("OpeningCutscene", components=[
             comp("Cutscene", lengthSeconds=3.0, playOnStart=True,
@@ -228,14 +244,33 @@ def tutorial():
     walls = [([-8, 1, 0], [44, 2, 1]), ([0, 1, 30], [60, 2, 1]), ([0, 1, -30], [60, 2, 1]),
              ([30, 1, 0], [1, 2, 60]), ([-30, 1, 0], [1, 2, 60])]
     return level("Tutorial", 60, walls, start=[0, 0, -20], exit_pos=[0, 1, 22], level_timer=120.0,
-                 opening_cutscene=True)
+                 opening_cutscene=True,
+                 pickups=[("Rifle", 60, [18, 0, -6]), ("ShotGun", 12, [20, 0, 8])],
+                 zombies=[
+                     # Close to the start: it sees a player who stands still and bites.
+                     dict(id="Zombie1", pos=[-6, 0, -14], walk_points=[[-6, 0, -14], [-14, 0, -8]],
+                          revive_positions=[[-20, 0, -20], [-24, 0, -4]], corpse="ZombieCorpse"),
+                     dict(id="Zombie2", pos=[22, 0, -4], walk_points=[[22, 0, -4], [24, 0, 6]],
+                          revive_positions=[[26, 0, -24], [26, 0, 24]], corpse="ZombieCorpse"),
+                     dict(id="Zombie3", pos=[8, 0, 14], walk_points=[[8, 0, 14], [-8, 0, 16]],
+                          revive_positions=[[-24, 0, 24], [24, 0, 26]], corpse="BossCorpse",
+                          health=200),
+                 ],
+                 dummies=[("DummyZombie", [-16, 0, 10])])
 
 
 def level2():
     walls = [([0, 1, 20], [40, 2, 1]), ([0, 1, -20], [40, 2, 1]), ([20, 1, 0], [1, 2, 40]),
              ([-20, 1, 0], [1, 2, 40]), ([6, 1, 2], [20, 2, 1])]
     return level("Level2", 40, walls, start=[0, 0, -15], exit_pos=[0, 1, 15], level_timer=90.0,
-                 opening_cutscene=False)
+                 opening_cutscene=False,
+                 pickups=[("Rifle", 60, [-12, 0, -6])],
+                 zombies=[
+                     dict(id="Zombie1", pos=[-8, 0, 8], walk_points=[[-8, 0, 8], [8, 0, 10]],
+                          revive_positions=[[-16, 0, 16], [16, 0, 16]], corpse="ZombieCorpse"),
+                     dict(id="Zombie2", pos=[10, 0, -6], walk_points=[[10, 0, -6], [14, 0, 8]],
+                          revive_positions=[[-16, 0, -16], [16, 0, -16]], corpse="ZombieCorpse"),
+                 ])
 
 
 def main():

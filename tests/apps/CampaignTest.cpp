@@ -29,6 +29,7 @@ TEST(Campaign, TheAutopilotClearsBothLevelsAndComesBackToAnOpenMenu) {
     EXPECT_EQ(result.levelsCleared, 2);
     EXPECT_EQ(result.engineErrors, 0u);
     EXPECT_GT(result.timeSpentSeconds, 0.0);
+    EXPECT_GT(result.kills, 0) << "the tutorial's zombies are in the way";
 
     engine::World& world = session.world();
     EXPECT_EQ(world.prefs().getInt(PrefKeys::TutorialCleard), 1);
@@ -42,6 +43,40 @@ TEST(Campaign, TheAutopilotClearsBothLevelsAndComesBackToAnOpenMenu) {
     EXPECT_NE(shown.find("panel LoadingScreen up"), std::string::npos);
     EXPECT_NE(shown.find("scene Level2"), std::string::npos);
     EXPECT_NE(shown.find("advert requested (adss_pause)"), std::string::npos);
+}
+
+TEST(Campaign, StandingStillTheAutopilotIsBittenToDeathAndSeesTheGameOverSequence) {
+    zsim::RunOptions options = campaign();
+    options.standStill = true;
+    std::ostringstream out;
+    zsim::Session session(options, out);
+    const zsim::RunResult result = session.run();
+    SCOPED_TRACE(out.str());
+    EXPECT_TRUE(result.died) << result.endReason;
+    EXPECT_EQ(result.levelsCleared, 0);
+    EXPECT_EQ(result.engineErrors, 0u);
+
+    // Death, then the you-are-dead picture 5 s later and the panel 5 s after that.
+    const engine::Log& log = session.world().log();
+    double died = -1.0;
+    for (const engine::LogLine& line : log.lines()) {
+        if (line.text == "'Carlos' died") {
+            died = line.timeSeconds;
+        }
+    }
+    ASSERT_GE(died, 0.0);
+    auto shownAt = [&](const std::string& panel) {
+        const std::string marker = "] panel " + panel + " up";
+        const auto at = out.str().find(marker);
+        EXPECT_NE(at, std::string::npos) << panel;
+        const auto open = out.str().rfind('[', at);
+        return std::stod(out.str().substr(open + 1));
+    };
+    // The reporter prints real time, the log scaled time; until the game-over freeze the time
+    // scale stays 1, so the two agree.
+    EXPECT_NEAR(shownAt("urDeadImage") - died, 5.0, 0.05);
+    EXPECT_NEAR(shownAt("GameOverPanel") - died, 10.0, 0.05);
+    EXPECT_NE(out.str().find("press RetryButton"), std::string::npos);
 }
 
 TEST(Campaign, TheSameSeedPlaysTheSameRun) {

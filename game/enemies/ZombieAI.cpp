@@ -1,0 +1,487 @@
+#include "game/enemies/ZombieAI.h"
+
+#include "engine/audio/AudioSource.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/navigation/NavMeshAgent.h"
+#include "engine/scene/Instantiate.h"
+#include "game/enemies/RagdollHelper.h"
+#include "game/enemies/ZombieHitRelay.h"
+#include "game/level/GameController.h"
+#include "plugins/shooter/PlayerController.h"
+#include "plugins/shooter/Ragdoll.h"
+
+namespace {
+
+const engine::Registration<ZombieAI> registration("ZombieAI", [](auto& t) {
+    t.field("zombieToActivate", &ZombieAI::zombieToActivate);
+    t.field("ZombieToDeactivate", &ZombieAI::ZombieToDeactivate);
+    t.field("aiState", &ZombieAI::aiState);
+    t.field("HipPostion", &ZombieAI::HipPostion);
+    t.field("gameController", &ZombieAI::gameController);
+    t.field("Chase", &ZombieAI::Chase);
+    t.field("IfChase", &ZombieAI::IfChase);
+    t.field("NavSpeed", &ZombieAI::NavSpeed);
+    t.field("AttackTime", &ZombieAI::AttackTime);
+    t.field("CurrentHealth", &ZombieAI::CurrentHealth);
+    t.field("player", &ZombieAI::player);
+    t.field("navmesh", &ZombieAI::navmesh);
+    t.field("DetectionDistance", &ZombieAI::DetectionDistance);
+    t.field("AttackDistance", &ZombieAI::AttackDistance);
+    t.field("WalkPoints", &ZombieAI::WalkPoints);
+    t.field("playerTransform", &ZombieAI::playerTransform);
+    t.field("WalkDestinationPoints", &ZombieAI::WalkDestinationPoints);
+    t.field("startwalk", &ZombieAI::startwalk);
+    t.field("Timeleft", &ZombieAI::Timeleft);
+    t.field("rotationSpeed", &ZombieAI::rotationSpeed);
+    t.field("RunOnShot", &ZombieAI::RunOnShot);
+    t.field("anim", &ZombieAI::anim);
+    t.field("vDamage", &ZombieAI::vDamage);
+    t.field("wolfHowlSound", &ZombieAI::wolfHowlSound);
+    t.field("wolfGrowlSound", &ZombieAI::wolfGrowlSound);
+    t.field("aud", &ZombieAI::aud);
+    t.field("gotUp", &ZombieAI::gotUp);
+    t.field("deathCounter", &ZombieAI::deathCounter);
+    t.field("once", &ZombieAI::once);
+    t.field("savePos", &ZombieAI::savePos);
+    t.field("ragdoll", &ZombieAI::ragdoll);
+    t.field("RevivePosition", &ZombieAI::RevivePosition);
+    t.field("OnDeath", &ZombieAI::OnDeath);
+    t.field("OnGetup", &ZombieAI::OnGetup);
+    t.field("CollisionMessages", &ZombieAI::CollisionMessages);
+    t.field("reviveOnPosOnce", &ZombieAI::reviveOnPosOnce);
+
+    t.op("findPlayerWithDelay", &ZombieAI::findPlayerWithDelay);
+    t.op("GoToNextWalkingPoint", &ZombieAI::GoToNextWalkingPoint);
+    t.op("Damage", &ZombieAI::Damage);
+    t.op("Die", &ZombieAI::Die);
+    t.op("getup", &ZombieAI::getup);
+    t.op("getupPositonChange", &ZombieAI::getupPositonChange);
+    t.op("ReviveOnceTrueAgain", &ZombieAI::ReviveOnceTrueAgain);
+    t.op("ChangeHipPos", &ZombieAI::ChangeHipPos);
+    t.op("DeathInvokeDelay", &ZombieAI::DeathInvokeDelay);
+    t.op("runOnShotFalse", &ZombieAI::runOnShotFalse);
+    t.op("GotUpp", &ZombieAI::GotUpp);
+    t.op("tempALive", &ZombieAI::tempALive);
+    t.op("EndAttack", &ZombieAI::EndAttack);
+    t.op("navmeshTrue", &ZombieAI::navmeshTrue);
+    t.op("Deactivate", &ZombieAI::Deactivate);
+    t.op("playHowlSound", &ZombieAI::playHowlSound);
+    t.op("playGrowlSound", &ZombieAI::playGrowlSound);
+});
+
+constexpr double kFindPlayerDelaySeconds = 0.2;
+constexpr float kWalkSpeed = 0.4f;
+constexpr float kPauseSeconds = 5.0f;
+constexpr float kArrivedDistance = 1.0f;
+constexpr float kAlertNearest = 1.7f;
+constexpr float kAlertFarthest = 100.0f;
+constexpr float kAttackRecoverySeconds = 0.5f;
+constexpr float kBlowReach = 0.5f;
+constexpr double kAlertSeconds = 5.0;
+constexpr double kGetUpOnTheSpotSeconds = 5.0;
+constexpr double kReviveAtPositionSeconds = 100.0;
+constexpr double kRearmOnTheSpotSeconds = 100.0;
+constexpr double kHipResetSeconds = 1.0;
+constexpr double kDummyDeathEventSeconds = 3.0;
+constexpr int kReviveHealth = 100;
+constexpr float kSecondsPerKill = 5.0f;
+
+void setActive(const engine::ObjectRef& object, bool active) {
+    if (engine::GameObject* target = object.get()) {
+        target->setActive(active);
+    }
+}
+
+}  // namespace
+
+void ZombieAI::onCreate() {
+    engine::GameObject& self = gameObject();
+    ragdoll = self.getComponent<shooter::Ragdoll>();
+    navmesh = self.getComponent<engine::NavMeshAgent>();
+    aud = self.getComponent<engine::AudioSource>();
+    anim = self.getComponent<engine::Animator>();
+    gameController = world().findFirst<GameController>();
+    invoke("findPlayerWithDelay", kFindPlayerDelaySeconds);
+    if (engine::GameObject* hips = HipPostion.get()) {
+        savePos = hips->transform().localPosition();
+    }
+    CollisionMessages.clear();
+    for (ZombieHitRelay* relay : self.getComponentsInChildren<ZombieHitRelay>(true)) {
+        relay->zombieDamage = this;
+        CollisionMessages.emplace_back(relay);
+    }
+    if (engine::Animator* animator = anim.get()) {
+        isIdle_ = animator->paramId("isIdle");
+        isWalk_ = animator->paramId("isWalk");
+        isRun_ = animator->paramId("isRun");
+        isAttack_ = animator->paramId("isAttack");
+        isGetHit_ = animator->paramId("isGetHit");
+        isEating_ = animator->paramId("isEating");
+    }
+}
+
+void ZombieAI::onEnable() {
+    if (navmesh) {
+        navmesh->setEnabled(true);
+    }
+}
+
+void ZombieAI::findPlayerWithDelay() {
+    engine::GameObject* found = world().findWithTag("Player");
+    player = found;
+    playerTransform = found;
+}
+
+void ZombieAI::onUpdate() {
+    if (aiState == AiState::Dummy || !gotUp) {
+        return;
+    }
+    engine::NavMeshAgent* agent = navmesh.get();
+    if (!agent || !agent->enabled() || !player) {
+        return;
+    }
+    const float deltaSeconds = gameObject().world().time().deltaTime;
+    const engine::Vec3 target = playerPosition();
+    const float d = glm::distance(target, gameObject().transform().position());
+    engine::Animator* animator = anim.get();
+
+    if (shooter::PlayerController* controller = playerController();
+        controller && !(controller->currentHealth > 0.0f)) {
+        setAnimation(animator, true, false, false, false);
+        if (animator) {
+            animator->setBool(isEating_, false);
+        }
+        world().log().info("AFTER DEATH");
+        return;
+    }
+
+    if (RunOnShot) {
+        if (d > kAlertNearest && d < kAlertFarthest) {
+            chaseStep(*agent, animator, target, deltaSeconds);
+        } else if (d < AttackDistance) {
+            attackStep(*agent, animator, target, deltaSeconds);
+        }
+        return;
+    }
+
+    if (startwalk) {
+        patrolStep(*agent, animator, deltaSeconds);
+    }
+    startwalk = false;
+    if (AttackDistance < d && d < DetectionDistance) {
+        chaseStep(*agent, animator, target, deltaSeconds);
+    } else if (d < AttackDistance) {
+        attackStep(*agent, animator, target, deltaSeconds);
+    } else {
+        startwalk = true;
+    }
+}
+
+void ZombieAI::patrolStep(engine::NavMeshAgent& agent, engine::Animator* animator,
+                          float deltaSeconds) {
+    if (agent.remainingDistance() < kArrivedDistance) {
+        setAnimation(animator, true, false, false, false);
+        agent.speed = 0.0f;
+        once = false;
+        Timeleft -= deltaSeconds;
+        if (Timeleft <= 0.0f) {
+            agent.speed = kWalkSpeed;
+            once = true;
+            Timeleft = kPauseSeconds;
+            GoToNextWalkingPoint();
+        }
+        return;
+    }
+    if (!once) {
+        agent.speed = kWalkSpeed;
+        once = true;
+    }
+    setAnimation(animator, false, true, false, false);
+}
+
+void ZombieAI::chaseStep(engine::NavMeshAgent& agent, engine::Animator* animator,
+                         engine::Vec3 target, float deltaSeconds) {
+    playChaseSounds();
+    AttackTime -= deltaSeconds;
+    if (AttackTime > 0.0f) {
+        return;
+    }
+    agent.setDestination(target);
+    if (!once) {
+        agent.speed = NavSpeed;
+        once = true;
+    }
+    turnTowards(target, deltaSeconds);
+    setAnimation(animator, false, false, true, false);
+}
+
+void ZombieAI::attackStep(engine::NavMeshAgent& agent, engine::Animator* animator,
+                          engine::Vec3 target, float deltaSeconds) {
+    playChaseSounds();
+    agent.speed = 0.0f;
+    once = false;
+    AttackTime = kAttackRecoverySeconds;
+    turnTowards(target, deltaSeconds);
+    setAnimation(animator, false, false, false, true);
+}
+
+void ZombieAI::playChaseSounds() {
+    if (IfChase) {
+        if (engine::AudioSource* chase = Chase.get(); chase && !chase->isPlaying()) {
+            chase->play();
+        }
+    }
+    if (engine::AudioSource* own = aud.get(); own && !own->isPlaying()) {
+        own->play();
+    }
+}
+
+void ZombieAI::turnTowards(engine::Vec3 target, float deltaSeconds) {
+    engine::Transform& own = gameObject().transform();
+    const engine::Quat look = engine::lookRotation(target - own.position());
+    own.setRotation(engine::slerpClamped(own.rotation(), look,
+                                         static_cast<float>(rotationSpeed) * deltaSeconds));
+}
+
+void ZombieAI::setAnimation(engine::Animator* animator, bool idle, bool walk, bool run,
+                            bool attack) {
+    if (!animator) {
+        return;
+    }
+    animator->setBool(isIdle_, idle);
+    animator->setBool(isWalk_, walk);
+    animator->setBool(isRun_, run);
+    animator->setBool(isAttack_, attack);
+    animator->setBool(isGetHit_, false);
+}
+
+void ZombieAI::GoToNextWalkingPoint() {
+    if (WalkPoints.empty()) {
+        return;
+    }
+    const int count = static_cast<int>(WalkPoints.size());
+    // A scene may start the index anywhere; it is brought into range rather than read past.
+    WalkDestinationPoints = ((WalkDestinationPoints % count) + count) % count;
+    engine::GameObject* point = WalkPoints[static_cast<std::size_t>(WalkDestinationPoints)].get();
+    if (point && navmesh) {
+        navmesh->setDestination(point->transform().position());
+    }
+    WalkDestinationPoints = (WalkDestinationPoints + 1) % count;
+}
+
+void ZombieAI::Damage(int damage) {
+    if (CurrentHealth <= 0) {
+        return;
+    }
+    CurrentHealth -= damage;
+    RunOnShot = true;
+    startwalk = false;
+    invoke("runOnShotFalse", kAlertSeconds);
+    if (CurrentHealth <= 0) {
+        Die();
+    }
+}
+
+void ZombieAI::Die() {
+    if (aiState == AiState::Dummy) {
+        invoke("DeathInvokeDelay", kDummyDeathEventSeconds);
+        if (ragdoll) {
+            ragdoll->setPhysicsDriven(true);
+        }
+        if (navmesh) {
+            navmesh->setEnabled(false);
+        }
+        if (anim) {
+            anim->setEnabled(false);
+        }
+        gotUp = false;
+        GameController::zombieKill += 1;
+        if (aud) {
+            aud->stop();
+        }
+        return;
+    }
+
+    OnDeath.fire();
+    if (navmesh) {
+        navmesh->setEnabled(false);
+    }
+    setActive(ZombieToDeactivate, false);
+    if (engine::GameObject* corpse = zombieToActivate.get()) {
+        engine::instantiate(*corpse, gameObject().transform().position(),
+                            gameObject().transform().rotation());
+    }
+    if (anim) {
+        anim->setEnabled(false);
+    }
+    gotUp = false;
+    if (aud) {
+        aud->stop();
+    }
+
+    GameController::zombieKill += 1;
+    if (gameController) {
+        gameController->LevelTimer += kSecondsPerKill;
+    }
+
+    const int positions = static_cast<int>(RevivePosition.size());
+    if (positions >= 2) {
+        do {
+            deathCounter = world().random().range(positions);
+        } while (static_cast<float>(deathCounter) == TempCounter);
+    } else {
+        deathCounter = 0;
+    }
+
+    if (deathCounter == 0 && reviveOnPosOnce) {
+        invoke("getup", kGetUpOnTheSpotSeconds);
+        reviveOnPosOnce = false;
+        invoke("ReviveOnceTrueAgain", kRearmOnTheSpotSeconds);
+    } else {
+        invoke("getupPositonChange", kReviveAtPositionSeconds);
+    }
+
+    if (engine::Animator* animator = anim.get()) {
+        animator->setBool(isIdle_, true);
+        animator->setBool(isWalk_, false);
+        animator->setBool(isRun_, false);
+        animator->setBool(isAttack_, false);
+        animator->setBool(isGetHit_, false);
+        animator->setBool(isEating_, false);
+    }
+}
+
+void ZombieAI::getup() {
+    ragdollGetUp();
+    invoke("ChangeHipPos", kHipResetSeconds);
+    setActive(ZombieToDeactivate, true);
+    CurrentHealth = kReviveHealth;
+    if (navmesh) {
+        navmesh->setEnabled(true);
+    }
+    OnGetup.fire();
+}
+
+void ZombieAI::getupPositonChange() {
+    if (anim) {
+        anim->setEnabled(true);
+    }
+    gotUp = true;
+    engine::GameObject* revivePosition = nullptr;
+    if (deathCounter >= 0 && deathCounter < static_cast<int>(RevivePosition.size())) {
+        revivePosition = RevivePosition[static_cast<std::size_t>(deathCounter)].get();
+    }
+    if (revivePosition) {
+        gameObject().transform().setPosition(revivePosition->transform().position());
+    }
+    setActive(ZombieToDeactivate, true);
+    CurrentHealth = kReviveHealth;
+    if (navmesh) {
+        navmesh->setEnabled(true);
+    }
+    setHipsToSaved();
+    OnGetup.fire();
+    if (revivePosition) {
+        TempCounter = static_cast<float>(deathCounter);
+    }
+}
+
+void ZombieAI::ReviveOnceTrueAgain() {
+    reviveOnPosOnce = true;
+}
+
+void ZombieAI::ChangeHipPos() {
+    setHipsToSaved();
+}
+
+void ZombieAI::DeathInvokeDelay() {
+    OnDeath.fire();
+}
+
+void ZombieAI::runOnShotFalse() {
+    RunOnShot = false;
+}
+
+void ZombieAI::GotUpp() {
+    gotUp = true;
+}
+
+void ZombieAI::tempALive() {
+    ragdollGetUp();
+    invoke("ChangeHipPos", kHipResetSeconds);
+    CurrentHealth = kReviveHealth;
+    if (navmesh) {
+        navmesh->setEnabled(true);
+    }
+}
+
+void ZombieAI::EndAttack() {
+    if (!player) {
+        return;
+    }
+    const float d = glm::distance(playerPosition(), gameObject().transform().position());
+    if (d < AttackDistance + kBlowReach) {
+        if (shooter::PlayerController* controller = playerController()) {
+            controller->takeDamage(vDamage, false);
+        }
+    }
+}
+
+void ZombieAI::navmeshTrue() {
+    if (navmesh) {
+        navmesh->setEnabled(true);
+    }
+}
+
+void ZombieAI::Deactivate() {
+    gameObject().setActive(false);
+}
+
+void ZombieAI::playHowlSound() {
+    if (engine::AudioSource* own = aud.get()) {
+        own->volume = 1.0f;
+        own->playOneShot(wolfHowlSound);
+    }
+}
+
+void ZombieAI::playGrowlSound() {
+    engine::AudioSource* own = aud.get();
+    if (!own) {
+        return;
+    }
+    own->volume = 1.0f;
+    if (!own->isPlaying() && !wolfGrowlSound.empty()) {
+        const int pick = world().random().range(static_cast<int>(wolfGrowlSound.size()));
+        own->playOneShot(wolfGrowlSound[static_cast<std::size_t>(pick)]);
+    }
+}
+
+void ZombieAI::setHipsToSaved() {
+    if (engine::GameObject* hips = HipPostion.get()) {
+        hips->transform().setLocalPosition(savePos);
+    }
+}
+
+void ZombieAI::ragdollGetUp() {
+    if (auto* helper = getComponent<RagdollHelper>()) {
+        helper->CallGetUp(0.0f);
+    }
+}
+
+engine::Vec3 ZombieAI::playerPosition() const {
+    if (engine::GameObject* target = playerTransform.get()) {
+        return target->transform().position();
+    }
+    engine::GameObject* target = player.get();
+    return target ? target->transform().position() : gameObject().transform().position();
+}
+
+shooter::PlayerController* ZombieAI::playerController() {
+    if (!(playerControllerOf_ == player) || !playerController_) {
+        playerControllerOf_ = player;
+        engine::GameObject* target = player.get();
+        playerController_ = target ? target->getComponent<shooter::PlayerController>() : nullptr;
+    }
+    return playerController_.get();
+}

@@ -1,0 +1,147 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/animation/Animator.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/SceneEvent.h"
+#include "engine/core/Value.h"
+#include "plugins/shooter/Damage.h"
+
+namespace engine {
+class AudioSource;
+class NavMeshAgent;
+}  // namespace engine
+namespace shooter {
+class PlayerController;
+class Ragdoll;
+}  // namespace shooter
+class GameController;
+class ZombieHitRelay;
+
+/// The mode of a zombie: a normal brain, or a dummy that stands until it is killed.
+enum class AiState { AI = 0, Dummy = 1 };
+
+namespace engine {
+template <>
+struct EnumNames<AiState> {
+    static constexpr std::pair<const char*, AiState> values[] = {{"AI", AiState::AI},
+                                                                 {"Dummy", AiState::Dummy}};
+};
+}  // namespace engine
+
+/// The brain of a melee zombie, next to its navigation agent, animator, sound source, ragdoll and
+/// RagdollHelper. Each frame, without a state variable of its own, it pauses and walks between
+/// `WalkPoints`, chases the player within `DetectionDistance` (within 100 units for 5 seconds
+/// after each hit), attacks within `AttackDistance`, and idles while the player is dead. Hits come
+/// through `Damage` (from the hit relays on its body parts and from rocket blasts); its blows reach
+/// the player only through `EndAttack`, which the attack clip's timed event calls when a blow
+/// lands. A normal zombie's death counts a kill, adds 5 seconds to the level countdown, leaves a
+/// copy of `zombieToActivate` as its corpse and hides `ZombieToDeactivate`; 100 seconds later it
+/// revives at one of `RevivePosition`, or, now and then, after 5 seconds on the spot through the
+/// RagdollHelper (it then stays idle until the get-up clip's end calls `GotUpp`). A dummy falls as
+/// a ragdoll, counts a kill and stays dead.
+///
+/// The revive position is drawn so that it differs from the one the last revive at a position
+/// used (`TempCounter`, shared by every zombie). With exactly one revive position that position
+/// is used even if it was the last one used. With none, the zombie revives on the spot: the
+/// revive after 100 seconds leaves it where it died and `TempCounter` unchanged.
+///
+/// The player's health is that of the PlayerController on `player` (looked up again whenever
+/// `player` changes); a player without one counts as alive. A zombie without a navigation agent
+/// does nothing.
+class ZombieAI : public engine::Component {
+  public:
+    // The fields read by every per-frame step come first, next to the private ones that step
+    // uses, so that a frame of a crowd touches few cache lines per zombie; scenes know the
+    // fields by name, not by place.
+    AiState aiState = AiState::AI;
+    bool gotUp = true;
+    bool RunOnShot = false;
+    bool startwalk = true;
+    bool once = false;
+    bool IfChase = false;
+    /// Seconds of pause left at the current walking point.
+    float Timeleft = 5.0f;
+    /// Seconds before a chase (re)starts.
+    float AttackTime = 0.0f;
+    float DetectionDistance = 10.0f;
+    float AttackDistance = 0.7f;
+    /// Agent speed while chasing, units per second.
+    float NavSpeed = 0.0f;
+    int rotationSpeed = 3;
+    engine::Ref<engine::NavMeshAgent> navmesh;
+    engine::Ref<engine::Animator> anim;
+    engine::ObjectRef player;
+    engine::ObjectRef playerTransform;
+    engine::Ref<engine::AudioSource> aud;
+    engine::Ref<engine::AudioSource> Chase;
+
+  private:
+    engine::ParamId isIdle_, isWalk_, isRun_, isAttack_, isGetHit_, isEating_;
+    engine::Ref<shooter::PlayerController> playerController_;
+    engine::ObjectRef playerControllerOf_;
+
+  public:
+    engine::ObjectRef zombieToActivate;
+    engine::ObjectRef ZombieToDeactivate;
+    /// Revive position index used by the last zombie that revived at a revive position.
+    static inline float TempCounter = 0.0f;
+    /// The hip bone's object.
+    engine::ObjectRef HipPostion;
+    engine::Ref<GameController> gameController;
+    int CurrentHealth = 0;
+    std::vector<engine::ObjectRef> WalkPoints;
+    int WalkDestinationPoints = 0;
+    shooter::Damage vDamage;
+    engine::AudioClip wolfHowlSound;
+    std::vector<engine::AudioClip> wolfGrowlSound;
+    int deathCounter = 0;
+    engine::Vec3 savePos{0.0f};
+    engine::Ref<shooter::Ragdoll> ragdoll;
+    std::vector<engine::ObjectRef> RevivePosition;
+    engine::SceneEvent OnDeath;
+    engine::SceneEvent OnGetup;
+    std::vector<engine::Ref<ZombieHitRelay>> CollisionMessages;
+    bool reviveOnPosOnce = true;
+
+    void onCreate() override;
+    void onEnable() override;
+    void onUpdate() override;
+
+    void findPlayerWithDelay();
+    void GoToNextWalkingPoint();
+    void Damage(int damage);
+    void Die();
+    void getup();
+    void getupPositonChange();
+    void ReviveOnceTrueAgain();
+    void ChangeHipPos();
+    void DeathInvokeDelay();
+    void runOnShotFalse();
+    void GotUpp();
+    void tempALive();
+    void EndAttack();
+    void navmeshTrue();
+    void Deactivate();
+    void playHowlSound();
+    void playGrowlSound();
+
+  private:
+    void patrolStep(engine::NavMeshAgent& agent, engine::Animator* animator, float deltaSeconds);
+    void chaseStep(engine::NavMeshAgent& agent, engine::Animator* animator, engine::Vec3 target,
+                   float deltaSeconds);
+    void attackStep(engine::NavMeshAgent& agent, engine::Animator* animator, engine::Vec3 target,
+                    float deltaSeconds);
+    void playChaseSounds();
+    void turnTowards(engine::Vec3 target, float deltaSeconds);
+    /// "isIdle", "isWalk", "isRun", "isAttack" as given, and "isGetHit" false.
+    void setAnimation(engine::Animator* animator, bool idle, bool walk, bool run, bool attack);
+    void setHipsToSaved();
+    void ragdollGetUp();
+    /// The player's position (from `playerTransform`, else `player`).
+    engine::Vec3 playerPosition() const;
+    shooter::PlayerController* playerController();
+};

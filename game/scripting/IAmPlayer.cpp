@@ -1,0 +1,5 @@
+#include "game/scripting/IAmPlayer.h"
+
+namespace {
+const engine::Registration<IAmPlayer> registration("IAmPlayer", nullptr);
+}  // namespace
