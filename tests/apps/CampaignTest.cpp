@@ -10,7 +10,8 @@
 
 namespace {
 
-const std::filesystem::path kBuildList = std::filesystem::path(ZS_SOURCE_DIR) / "content/build.json";
+const std::filesystem::path kBuildList =
+    std::filesystem::path(ZS_SOURCE_DIR) / "content/build.json";
 
 zsim::RunOptions campaign(std::uint64_t seed = 7) {
     zsim::RunOptions options;

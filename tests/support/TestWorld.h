@@ -9,7 +9,7 @@ namespace test {
 
 /// A world for tests: steps frames of 1/60 s and makes objects in one line.
 class TestWorld {
-public:
+  public:
     explicit TestWorld(std::uint64_t seed = 1) : world(seed) {}
 
     engine::GameObject& object(std::string name = "object", engine::GameObject* parent = nullptr) {
