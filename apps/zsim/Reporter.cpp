@@ -9,6 +9,7 @@
 #include "engine/ui/Text.h"
 #include "game/level/GameController.h"
 #include "game/shell/PrefKeys.h"
+#include "plugins/screenfx/BloodScreenFilter.h"
 #include "plugins/shooter/PlayerController.h"
 
 namespace zsim {
@@ -18,6 +19,8 @@ namespace {
 constexpr std::array kPanels{
     "LoadingScreen",  "LevelClearPanel", "GameOverPanel", "PauseMenu",       "urDeadImage",
     "TutorialDialog", "EllieInventory",  "AdamInventory", "CarlosInventory", "CreditsPanel"};
+// The level shows this much blood until the death ramp starts climbing.
+constexpr float kBloodAtRest = 0.8f;
 constexpr std::array kAdvertFlags{PrefKeys::AdPause, PrefKeys::AdClear, PrefKeys::AdGameOver,
                                   PrefKeys::AdRewardVideo};
 }  // namespace
@@ -60,8 +63,7 @@ void Reporter::afterFrame() {
 }
 
 void Reporter::printStatus() {
-    const std::string countdown = labelText("TimeText");
-    if (!world_.findFirst<GameController>() || countdown.empty()) {
+    if (!world_.findFirst<GameController>()) {
         return;
     }
     std::string health = "-";
@@ -70,8 +72,22 @@ void Reporter::printStatus() {
             health = fmt::format("{:.0f}", controller->currentHealth);
         }
     }
-    note(fmt::format("{} | spent {} | health {} | kills {}", countdown, labelText("LevelClearText"),
-                     health, GameController::zombieKill));
+    std::string blood;
+    if (const engine::GameObject* camera = world_.find("MainCamera")) {
+        if (const auto* filter = camera->getComponent<screenfx::BloodScreenFilter>();
+            filter && filter->bloodAmount > kBloodAtRest) {
+            blood = fmt::format(" | blood {:.2f}", filter->bloodAmount);
+        }
+    }
+    // The HUD hides while a panel is up or the player is dying; the blood still shows then.
+    const std::string countdown = labelText("TimeText");
+    if (countdown.empty() && blood.empty()) {
+        return;
+    }
+    auto shown = [](const std::string& text) { return text.empty() ? std::string("-") : text; };
+    note(fmt::format("{} | spent {} | health {} | kills {}{}", shown(countdown),
+                     shown(labelText("LevelClearText")), health, GameController::zombieKill,
+                     blood));
 }
 
 void Reporter::watchPanels() {
