@@ -46,8 +46,9 @@ struct EnumNames<AiState> {
 ///
 /// The revive position is drawn so that it differs from the one the last revive at a position
 /// used (`TempCounter`, shared by every zombie). With exactly one revive position that position
-/// is used even if it was the last one used. With none, the zombie revives on the spot: the
-/// revive after 100 seconds leaves it where it died and `TempCounter` unchanged.
+/// is used even if it was the last one used. With none, the zombie revives on the spot: the draw
+/// gives 0, so an armed zombie gets up after 5 seconds as usual, and the revive after 100 seconds
+/// leaves it where it died and `TempCounter` unchanged.
 ///
 /// The player's health is that of the PlayerController on `player` (looked up again whenever
 /// `player` changes); a player without one counts as alive. A zombie without a navigation agent
@@ -76,8 +77,6 @@ class ZombieAI : public engine::Component {
     engine::Ref<engine::Animator> anim;
     engine::ObjectRef player;
     engine::ObjectRef playerTransform;
-    engine::Ref<engine::AudioSource> aud;
-    engine::Ref<engine::AudioSource> Chase;
 
   private:
     engine::ParamId isIdle_, isWalk_, isRun_, isAttack_, isGetHit_, isEating_;
@@ -85,6 +84,8 @@ class ZombieAI : public engine::Component {
     engine::ObjectRef playerControllerOf_;
 
   public:
+    engine::Ref<engine::AudioSource> aud;
+    engine::Ref<engine::AudioSource> Chase;
     engine::ObjectRef zombieToActivate;
     engine::ObjectRef ZombieToDeactivate;
     /// Revive position index used by the last zombie that revived at a revive position.
