@@ -466,9 +466,15 @@ void PhysicsScene::syncBody(BodyProxy& body) {
     const Vec3 position = t.position();
     const Quat rotation = t.rotation();
     if (body.kinematic) {
-        // Bullet derives the kinematic velocity from the last pose and this one.
-        b.setWorldTransform(toTransform(position, rotation));
-        dynamics_->updateSingleAabb(&b);
+        // Bullet derives the kinematic velocity from the last pose and this one; an unmoved body
+        // keeps its pose (velocity 0) and its broadphase entry.
+        if (!body.written || position != body.writtenPosition || rotation != body.writtenRotation) {
+            b.setWorldTransform(toTransform(position, rotation));
+            dynamics_->updateSingleAabb(&b);
+            body.writtenPosition = position;
+            body.writtenRotation = rotation;
+            body.written = true;
+        }
     } else if (!body.written || position != body.writtenPosition ||
                rotation != body.writtenRotation) {
         const btTransform moved = toTransform(position, rotation);
