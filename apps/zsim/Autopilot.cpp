@@ -21,6 +21,8 @@ constexpr double kPressPauseSeconds = 0.5;
 constexpr double kReplanSeconds = 0.5;
 constexpr double kLookSeconds = 1.0;
 constexpr float kCornerReachedDistance = 0.6f;
+// The campaign starts at the first level button and goes on through the level-clear panels.
+constexpr int kFirstLevel = 1;
 constexpr int kCampaignLevels = 2;
 // Zombies nearer than this, in plain sight, are shot at.
 constexpr float kEngageDistance = 20.0f;
@@ -106,12 +108,12 @@ void Autopilot::inMenu() {
         return;
     }
     if (!levelRequested_) {
-        const std::string lock = fmt::format("Level{}Lock", nextLevelButton_);
+        const std::string lock = fmt::format("Level{}Lock", kFirstLevel);
         if (visible(lock)) {
-            finish(fmt::format("level {} is locked", nextLevelButton_));
+            finish(fmt::format("level {} is locked", kFirstLevel));
             return;
         }
-        levelRequested_ = press(fmt::format("Level{}Button", nextLevelButton_));
+        levelRequested_ = press(fmt::format("Level{}Button", kFirstLevel));
     }
 }
 

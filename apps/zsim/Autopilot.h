@@ -61,7 +61,6 @@ class Autopilot {
     // What the player has done so far in the campaign.
     bool characterPicked_ = false;
     bool levelRequested_ = false;
-    int nextLevelButton_ = 1;
     double waitUntil_ = 0.0;
     std::vector<engine::Vec3> route_;
     double routePlannedAt_ = -1.0;
