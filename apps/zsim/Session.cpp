@@ -73,7 +73,7 @@ RunResult Session::run() {
 void printSummary(const RunResult& r, std::ostream& out) {
     out << fmt::format(
         "\n== summary ==\n{}\nlevels cleared: {}\ntime spent in levels: {:.1f} s\n"
-        "kills: {}\nplayed: {:.1f} s\nengine errors: {}\n",
+        "kills on the level-clear panels: {}\nplayed: {:.1f} s\nengine errors: {}\n",
         r.endReason, r.levelsCleared, r.timeSpentSeconds, r.kills, r.gameSeconds, r.engineErrors);
 }
 
