@@ -19,6 +19,7 @@
 #include "engine/scene/SceneBuilder.h"
 #include "engine/scene/SceneError.h"
 #include "engine/scene/SceneFile.h"
+#include "tests/support/JsonReference.h"
 
 namespace {
 
@@ -122,38 +123,7 @@ const engine::Registration<FuzzProbe> probeRegistration("FuzzProbe", [](auto& t)
     t.field("pairs", &FuzzProbe::pairs);
 });
 
-nlohmann::json toNlohmann(const engine::JsonDocument::Value& value) {
-    using Type = engine::JsonDocument::Type;
-    switch (value.type()) {
-        case Type::Null:
-            return nullptr;
-        case Type::Bool:
-            return value.boolean();
-        case Type::Integer:
-            return value.integer();
-        case Type::Unsigned:
-            return value.unsignedInteger();
-        case Type::Float:
-            return value.number();
-        case Type::String:
-            return std::string(value.string());
-        case Type::Array: {
-            nlohmann::json array = nlohmann::json::array();
-            for (std::size_t i = 0; i < value.size(); ++i) {
-                array.push_back(toNlohmann(value[i]));
-            }
-            return array;
-        }
-        case Type::Object: {
-            nlohmann::json object = nlohmann::json::object();
-            for (std::size_t i = 0; i < value.size(); ++i) {
-                object[std::string(value.key(i))] = toNlohmann(value[i]);
-            }
-            return object;
-        }
-    }
-    return nullptr;
-}
+using test::toNlohmann;
 
 void checkJsonAgainstReference(std::string_view text) {
     // nlohmann/json ends its input at a NUL byte; no JSON text holds one, so it is an error here.

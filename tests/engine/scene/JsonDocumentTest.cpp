@@ -6,40 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/JsonReference.h"
+
 namespace {
 
-nlohmann::json toNlohmann(const engine::JsonDocument::Value& value) {
-    using Type = engine::JsonDocument::Type;
-    switch (value.type()) {
-        case Type::Null:
-            return nullptr;
-        case Type::Bool:
-            return value.boolean();
-        case Type::Integer:
-            return value.integer();
-        case Type::Unsigned:
-            return value.unsignedInteger();
-        case Type::Float:
-            return value.number();
-        case Type::String:
-            return std::string(value.string());
-        case Type::Array: {
-            nlohmann::json array = nlohmann::json::array();
-            for (std::size_t i = 0; i < value.size(); ++i) {
-                array.push_back(toNlohmann(value[i]));
-            }
-            return array;
-        }
-        case Type::Object: {
-            nlohmann::json object = nlohmann::json::object();
-            for (std::size_t i = 0; i < value.size(); ++i) {
-                object[std::string(value.key(i))] = toNlohmann(value[i]);
-            }
-            return object;
-        }
-    }
-    return nullptr;
-}
+using test::toNlohmann;
 
 // nlohmann/json is the reference: the same texts must be accepted and read alike.
 TEST(JsonDocument, AcceptsAndReadsExactlyWhatTheReferenceParserDoes) {
