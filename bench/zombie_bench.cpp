@@ -25,6 +25,7 @@
 #include "game/level/GameController.h"
 #include "plugins/shooter/PlayerController.h"
 #include "plugins/shooter/Ragdoll.h"
+#include "tests/support/ZombieFixture.h"
 
 namespace {
 
@@ -54,27 +55,6 @@ class StepClock : public engine::Component {
     }
 };
 const engine::Registration<StepClock> clockRegistration("BenchStepClock", nullptr);
-
-void describeAnimator(engine::Animator& animator) {
-    using engine::AnimatorParameterKind;
-    for (const char* name : {"isIdle", "isWalk", "isRun", "isAttack", "isGetHit", "isEating",
-                             "GetUpFromBack", "GetUpFromBelly"}) {
-        animator.parameters.push_back({name, AnimatorParameterKind::Bool, 0.0f});
-    }
-    animator.states = {{"Idle", 1.0f, true, {}},
-                       {"Walk", 1.0f, true, {}},
-                       {"Run", 0.8f, true, {}},
-                       {"Attack", 1.0f, true, {{0.5f, "EndAttack"}}}};
-    const std::pair<const char*, const char*> moves[] = {
-        {"Idle", "isIdle"}, {"Walk", "isWalk"}, {"Run", "isRun"}, {"Attack", "isAttack"}};
-    for (const auto& [from, fromBool] : moves) {
-        for (const auto& [to, toBool] : moves) {
-            if (from != to) {
-                animator.transitions.push_back({from, to, {{toBool}}, 0.1f});
-            }
-        }
-    }
-}
 
 struct Level {
     std::unique_ptr<engine::World> world = std::make_unique<engine::World>(3);
@@ -131,7 +111,7 @@ struct Level {
             }
         }
         root.addComponent<engine::NavMeshAgent>();
-        describeAnimator(root.addComponent<engine::Animator>());
+        test::describeZombieAnimator(root.addComponent<engine::Animator>());
         auto& audio = root.addComponent<engine::AudioSource>();
         audio.clip = {"groan", 2.0f};
         audio.playOnAwake = false;
