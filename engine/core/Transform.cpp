@@ -5,6 +5,9 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+
 namespace engine {
 
 glm::mat4 Transform::localToWorld() const {
@@ -19,6 +22,15 @@ Vec3 Transform::position() const {
 
 Quat Transform::rotation() const {
     return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+}
+
+Transform::Pose Transform::worldPose() const {
+    Pose pose{localPosition_, localRotation_};
+    for (const Transform* t = parent_; t; t = t->parent_) {
+        pose.position = t->localPosition_ + t->localRotation_ * (t->localScale_ * pose.position);
+        pose.rotation = t->localRotation_ * pose.rotation;
+    }
+    return pose;
 }
 
 void Transform::setPosition(Vec3 worldPosition) {
@@ -60,6 +72,7 @@ void Transform::setParent(Transform* newParent, bool keepWorld) {
     if (parent_) {
         parent_->children_.push_back(this);
     }
+    owner_.world().noteHierarchyChanged();
     if (keepWorld) {
         setPositionAndRotation(worldPosition, worldRotation);
     }

@@ -30,6 +30,12 @@ class Transform {
 
     Vec3 position() const;
     Quat rotation() const;
+    /// World position and rotation together, in one walk up the parents.
+    struct Pose {
+        Vec3 position;
+        Quat rotation;
+    };
+    Pose worldPose() const;
     void setPosition(Vec3 worldPosition);
     void setRotation(Quat worldRotation);
     void setPositionAndRotation(Vec3 worldPosition, Quat worldRotation);

@@ -91,6 +91,9 @@ class World {
     /// Every live object, templates and inactive ones included, in creation order. Entries of
     /// objects destroyed this frame are null until the end of the frame.
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+    /// Goes up by one each time an object changes parents: lets a service that keeps what an
+    /// object's ancestors hold tell when to look again.
+    std::uint64_t hierarchyVersion() const { return hierarchyVersion_; }
 
     /// While a build scope is open, new objects and components get no steps; when it closes,
     /// the objects made in it become active as their flags say and their creation steps run,
@@ -178,6 +181,9 @@ class World {
   private:
     friend class GameObject;
     friend class Component;
+    friend class Transform;
+
+    void noteHierarchyChanged() { ++hierarchyVersion_; }
 
     void registerComponent(Component& component);
     void componentAdded(Component& component);
@@ -215,6 +221,7 @@ class World {
     std::unordered_map<std::type_index, std::size_t> serviceIndex_;
     SceneId currentScene_ = 1;
     BuildScope* buildScope_ = nullptr;
+    std::uint64_t hierarchyVersion_ = 0;
 };
 
 template <class Call>

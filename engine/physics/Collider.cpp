@@ -37,11 +37,11 @@ void Collider::onDisable() {
     }
 }
 
-Collider::ShapePose Collider::poseIn(const Transform* frame) const {
+Collider::ShapePose Collider::poseOf(const Transform& own, Vec3 center, const Transform* frame) {
     Vec3 point = center;
     Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 scale{1.0f};
-    const Transform* t = &transform();
+    const Transform* t = &own;
     for (; t && t != frame; t = t->parent()) {
         point = t->localPosition() + t->localRotation() * (t->localScale() * point);
         rotation = t->localRotation() * rotation;

@@ -77,7 +77,9 @@ class Collider : public Component {
         Quat rotation;
         Vec3 scale;
     };
-    ShapePose poseIn(const Transform* frame) const;
+    ShapePose poseIn(const Transform* frame) const { return poseOf(transform(), center, frame); }
+    /// The same for a shape at `center` on the object of `own`.
+    static ShapePose poseOf(const Transform& own, Vec3 center, const Transform* frame);
 
   private:
     friend class detail::PhysicsScene;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <utility>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -18,6 +19,10 @@ constexpr float kBoxMargin = 0.04f;
 constexpr float kMinimumExtent = 1e-4f;
 constexpr float kMinimumMass = 1e-4f;
 constexpr int kOptimizePassesPerLeaf = 10;
+// Bounds of objects moved by their transforms are given to the broadphase this much larger than
+// the shape, so that a body walking through a crowd moves its broadphase entry every few steps
+// instead of every step. Queries and pairs test the shapes themselves after the broadphase.
+constexpr float kMovedBoundsSlack = 0.25f;
 
 btVector3 toBt(Vec3 v) {
     return {v.x, v.y, v.z};
@@ -152,6 +157,29 @@ btTransform toTransform(Vec3 position, Quat rotation) {
     return btTransform(toBt(rotation), toBt(position));
 }
 
+// Bullet's world with its passes over every collision object narrowed to the objects that need
+// them. Kinematic bodies join as collision objects (not in Bullet's list of moving bodies, which
+// every pass of a step walks); PhysicsScene updates their bounds and those of static colliders
+// when it moves them and derives the velocities of the kinematic bodies that moved. After the
+// broadphase only the bodies Bullet itself moves need new bounds, and no motion states are used.
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+  public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+    void updateAabbs() override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->isActive()) {
+                updateSingleAabb(body);
+            }
+        }
+    }
+    void synchronizeMotionStates() override {}
+
+  protected:
+    void saveKinematicState(btScalar /*timeStep*/) override {}
+};
+
 }  // namespace
 
 PhysicsScene::PhysicsScene(World& world)
@@ -162,8 +190,8 @@ PhysicsScene::PhysicsScene(World& world)
       broadphase_(std::make_unique<btDbvtBroadphase>()),
       pairFilter_(std::make_unique<PairFilter>()),
       solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
-      dynamics_(std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
-                                                          solver_.get(), configuration_.get())) {
+      dynamics_(std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                                configuration_.get())) {
     broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(pairFilter_.get());
     // Static colliders are moved by hand (with their bounds) when their transforms change.
     dynamics_->setForceUpdateAllAabbs(false);
@@ -203,6 +231,7 @@ void PhysicsScene::addCollider(Collider& collider) {
     proxy.setUserPointer(&proxy);
     proxy.setUserIndex(kColliderObject);
     proxy.collider = &collider;
+    proxy.transform = &collider.transform();
     proxy.index = colliders_.size();
     proxy.trigger = collider.isTrigger;
     proxy.layerBit = layerMask(collider.gameObject().layer());
@@ -211,6 +240,7 @@ void PhysicsScene::addCollider(Collider& collider) {
     proxy.shape->setUserPointer(&proxy);
     collider.proxy_ = &proxy;
     colliders_.push_back(std::move(owned));
+    standsAlone_.push_back(1);
     markPending(proxy);
 }
 
@@ -220,6 +250,7 @@ void PhysicsScene::removeCollider(Collider& collider) {
         return;
     }
     detach(*proxy);
+    setAttached(*proxy, nullptr);
     if (proxy->pending) {
         std::erase(pending_, proxy);
     }
@@ -228,8 +259,10 @@ void PhysicsScene::removeCollider(Collider& collider) {
     if (index + 1 != colliders_.size()) {
         colliders_[index] = std::move(colliders_.back());
         colliders_[index]->index = index;
+        standsAlone_[index] = standsAlone_.back();
     }
     colliders_.pop_back();
+    standsAlone_.pop_back();
     // Last: the exit steps run game code, which may change the world.
     triggers_.colliderLeft(collider);
 }
@@ -239,6 +272,7 @@ void PhysicsScene::addBody(RigidBody& rigidBody) {
     auto owned = std::make_unique<BodyProxy>();
     BodyProxy& body = *owned;
     body.rigidBody = &rigidBody;
+    body.transform = &rigidBody.transform();
     body.index = bodies_.size();
     body.compound = std::make_unique<btCompoundShape>();
     btRigidBody::btRigidBodyConstructionInfo info(rigidBody.mass, nullptr, body.compound.get());
@@ -258,6 +292,8 @@ void PhysicsScene::addBody(RigidBody& rigidBody) {
     body.useGravity = rigidBody.useGravity;
     applyBodySettings(body);
     addBodyToWorld(body);
+    // Its first step writes the velocity a kinematic body really has.
+    body.movingLastStep = body.kinematic;
     rigidBody.proxy_ = &body;
     bodyObjects_.insert(std::upper_bound(bodyObjects_.begin(), bodyObjects_.end(), body.body.get()),
                         body.body.get());
@@ -276,12 +312,11 @@ void PhysicsScene::removeBody(RigidBody& rigidBody) {
     if (!body) {
         return;
     }
-    for (auto& proxy : colliders_) {
-        if (proxy->attached == body) {
-            detach(*proxy);
-            proxy->attached = nullptr;
-            markPending(*proxy);
-        }
+    for (ColliderProxy* proxy : std::exchange(body->riders, {})) {
+        detach(*proxy);
+        proxy->attached = nullptr;
+        standsAlone_[proxy->index] = 1;
+        markPending(*proxy);
     }
     if (body->shapeDirty) {
         std::erase(dirtyBodies_, body);
@@ -317,7 +352,7 @@ void PhysicsScene::markShapeDirty(BodyProxy& body) {
 void PhysicsScene::flush() {
     for (ColliderProxy* proxy : pending_) {
         proxy->pending = false;
-        syncCollider(*proxy);
+        syncCollider(*proxy, true);
     }
     pending_.clear();
     for (BodyProxy* body : dirtyBodies_) {
@@ -326,20 +361,32 @@ void PhysicsScene::flush() {
     dirtyBodies_.clear();
 }
 
-void PhysicsScene::place(ColliderProxy& proxy) {
-    RigidBody* rigidBody = proxy.collider->attachedRigidBody();
-    BodyProxy* attached = rigidBody ? rigidBody->proxy_ : nullptr;
+void PhysicsScene::place(ColliderProxy& proxy, BodyProxy* attached) {
     const Placement wanted = attached && !proxy.trigger ? Placement::Child : Placement::Standalone;
     if (proxy.placement == wanted && proxy.attached == attached) {
         return;
     }
     detach(proxy);
-    proxy.attached = attached;
+    setAttached(proxy, attached);
     if (wanted == Placement::Child) {
         attachChild(proxy);
     } else {
         attachStandalone(proxy);
     }
+}
+
+void PhysicsScene::setAttached(ColliderProxy& proxy, BodyProxy* attached) {
+    if (proxy.attached == attached) {
+        return;
+    }
+    if (proxy.attached) {
+        std::erase(proxy.attached->riders, &proxy);
+    }
+    proxy.attached = attached;
+    if (attached) {
+        attached->riders.push_back(&proxy);
+    }
+    standsAlone_[proxy.index] = attached ? 0 : 1;
 }
 
 void PhysicsScene::detach(ColliderProxy& proxy) {
@@ -387,8 +434,8 @@ void PhysicsScene::attachChild(ColliderProxy& proxy) {
 // --- bodies ------------------------------------------------------------------------------------
 
 btTransform PhysicsScene::bodyFrame(const BodyProxy& body) const {
-    const Transform& t = body.rigidBody->transform();
-    return toTransform(t.position(), t.rotation());
+    const auto [position, rotation] = body.transform->worldPose();
+    return toTransform(position, rotation);
 }
 
 void PhysicsScene::applyBodySettings(BodyProxy& body) {
@@ -423,7 +470,11 @@ void PhysicsScene::addBodyToWorld(BodyProxy& body) {
             static_cast<ColliderProxy*>(body.compound->getChildShape(i)->getUserPointer())
                 ->layerBit);
     }
-    dynamics_->addRigidBody(body.body.get(), group, -1);
+    if (body.kinematic) {
+        dynamics_->addCollisionObject(body.body.get(), group, -1);
+    } else {
+        dynamics_->addRigidBody(body.body.get(), group, -1);
+    }
 }
 
 void PhysicsScene::refreshBodyShape(BodyProxy& body) {
@@ -439,13 +490,35 @@ void PhysicsScene::refreshBodyShape(BodyProxy& body) {
     dynamics_->updateSingleAabb(body.body.get());
 }
 
-void PhysicsScene::syncBody(BodyProxy& body) {
+void PhysicsScene::moveBounds(btCollisionObject& object) {
+    btVector3 lo;
+    btVector3 hi;
+    object.getCollisionShape()->getAabb(object.getWorldTransform(), lo, hi);
+    // Bullet widens every object's bounds by its contact threshold.
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                              gContactBreakingThreshold);
+    lo -= threshold;
+    hi += threshold;
+    btBroadphaseProxy* handle = object.getBroadphaseHandle();
+    const btVector3& oldLo = handle->m_aabbMin;
+    const btVector3& oldHi = handle->m_aabbMax;
+    if (oldLo.x() <= lo.x() && oldLo.y() <= lo.y() && oldLo.z() <= lo.z() && hi.x() <= oldHi.x() &&
+        hi.y() <= oldHi.y() && hi.z() <= oldHi.z()) {
+        return;
+    }
+    const btVector3 slack(kMovedBoundsSlack, kMovedBoundsSlack, kMovedBoundsSlack);
+    broadphase_->setAabb(handle, lo - slack, hi + slack, dispatcher_.get());
+}
+
+void PhysicsScene::syncBody(BodyProxy& body, float stepSeconds) {
     RigidBody& rigidBody = *body.rigidBody;
     btRigidBody& b = *body.body;
     if (rigidBody.isKinematic != body.kinematic) {
         // Bullet sorts bodies by kind when they join, and pairs were filtered by kind.
         dynamics_->removeRigidBody(&b);
         body.kinematic = rigidBody.isKinematic;
+        body.movingLastStep = body.kinematic;
+        body.movedSinceStep = false;
         body.mass = rigidBody.mass;
         body.freezeRotation = rigidBody.freezeRotation;
         body.useGravity = rigidBody.useGravity;
@@ -462,19 +535,31 @@ void PhysicsScene::syncBody(BodyProxy& body) {
         b.setGravity(toBt(gravity_));
     }
 
-    const Transform& t = rigidBody.transform();
-    const Vec3 position = t.position();
-    const Quat rotation = t.rotation();
+    const auto [position, rotation] = body.transform->worldPose();
     if (body.kinematic) {
-        // Bullet derives the kinematic velocity from the last pose and this one; an unmoved body
-        // keeps its pose (velocity 0) and its broadphase entry.
+        // An unmoved body keeps its pose and its broadphase entry.
         if (!body.written || position != body.writtenPosition || rotation != body.writtenRotation) {
             b.setWorldTransform(toTransform(position, rotation));
-            dynamics_->updateSingleAabb(&b);
+            moveBounds(b);
             body.writtenPosition = position;
             body.writtenRotation = rotation;
             body.written = true;
+            body.movedSinceStep = true;
         }
+        if (stepSeconds > 0.0f) {
+            // The velocity comes from the pose of the last step and this one; the step after
+            // the body stops sets it to zero, and from then on there is nothing to derive. It is
+            // known now: contacts never change a kinematic body's velocity.
+            const bool velocitySet = rigidBody.velocitySet_ || rigidBody.angularVelocitySet_;
+            if (body.movedSinceStep || body.movingLastStep || velocitySet) {
+                b.saveKinematicState(stepSeconds);
+                rigidBody.velocity_ = toVec3(b.getLinearVelocity());
+                rigidBody.angularVelocity_ = toVec3(b.getAngularVelocity());
+            }
+            body.movingLastStep = body.movedSinceStep;
+            body.movedSinceStep = false;
+        }
+        rigidBody.force_ = Vec3(0.0f);
     } else if (!body.written || position != body.writtenPosition ||
                rotation != body.writtenRotation) {
         const btTransform moved = toTransform(position, rotation);
@@ -498,20 +583,22 @@ void PhysicsScene::syncBody(BodyProxy& body) {
 }
 
 void PhysicsScene::writeBack() {
-    for (auto& owned : bodies_) {
-        BodyProxy& body = *owned;
+    // Bullet's list of moving bodies holds the dynamic ones only (kinematic ones join as
+    // collision objects).
+    const auto& dynamicBodies = dynamics_->getNonStaticRigidBodies();
+    for (int i = 0; i < dynamicBodies.size(); ++i) {
+        BodyProxy& body = *static_cast<BodyProxy*>(dynamicBodies[i]->getUserPointer());
         RigidBody& rigidBody = *body.rigidBody;
-        btRigidBody& b = *body.body;
-        if (!body.kinematic) {
-            const btTransform& pose = b.getWorldTransform();
-            Transform& t = rigidBody.transform();
-            t.setPositionAndRotation(toVec3(pose.getOrigin()),
-                                     glm::normalize(toQuat(pose.getRotation())));
-            // Read back, so that only a move by someone else counts as a teleport.
-            body.writtenPosition = t.position();
-            body.writtenRotation = t.rotation();
-            body.written = true;
-        }
+        const btRigidBody& b = *body.body;
+        const btTransform& pose = b.getWorldTransform();
+        Transform& t = rigidBody.transform();
+        t.setPositionAndRotation(toVec3(pose.getOrigin()),
+                                 glm::normalize(toQuat(pose.getRotation())));
+        // Read back, so that only a move by someone else counts as a teleport.
+        const auto [position, rotation] = t.worldPose();
+        body.writtenPosition = position;
+        body.writtenRotation = rotation;
+        body.written = true;
         rigidBody.velocity_ = toVec3(b.getLinearVelocity());
         rigidBody.angularVelocity_ = toVec3(b.getAngularVelocity());
         rigidBody.force_ = Vec3(0.0f);
@@ -520,44 +607,52 @@ void PhysicsScene::writeBack() {
 
 // --- sync and step -----------------------------------------------------------------------------
 
-void PhysicsScene::syncCollider(ColliderProxy& proxy) {
+void PhysicsScene::syncCollider(ColliderProxy& proxy, bool findBody) {
     Collider& collider = *proxy.collider;
-    const Collider::ShapePose world = collider.poseIn(nullptr);
-    const ShapeDims dims = dimsOf(proxy.dims.kind, collider, world.scale);
+    BodyProxy* attached = proxy.attached;
+    if (findBody) {
+        RigidBody* rigidBody = collider.attachedRigidBody();
+        attached = rigidBody ? rigidBody->proxy_ : nullptr;
+    }
+    if (collider.isTrigger != proxy.trigger) {
+        detach(proxy);
+        proxy.trigger = collider.isTrigger;
+    }
+    // A solid collider on a body is posed in the body's frame, anything else in the world's.
+    const bool child = attached && !proxy.trigger;
+    const Collider::ShapePose shapePose =
+        Collider::poseOf(*proxy.transform, collider.center, child ? attached->transform : nullptr);
+    const ShapeDims dims = dimsOf(proxy.dims.kind, collider, shapePose.scale);
     if (dims != proxy.dims) {
         detach(proxy);
         proxy.dims = dims;
         proxy.shape = makeShape(dims);
         proxy.shape->setUserPointer(&proxy);
     }
-    if (collider.isTrigger != proxy.trigger) {
-        detach(proxy);
-        proxy.trigger = collider.isTrigger;
-    }
-    const LayerMask layerBit = layerMask(collider.gameObject().layer());
+    const LayerMask layerBit = layerMask(proxy.transform->gameObject().layer());
     const bool layerChanged = layerBit != proxy.layerBit;
     proxy.layerBit = layerBit;
 
     const Placement before = proxy.placement;
-    place(proxy);
-    if (proxy.placement != before) {
+    const BodyProxy* attachedBefore = proxy.attached;
+    place(proxy, attached);
+    if (proxy.placement != before || proxy.attached != attachedBefore) {
         return;  // just placed with the current pose and layer
     }
     if (proxy.placement == Placement::Standalone) {
-        const btTransform pose = toTransform(world.center, world.rotation);
+        const btTransform pose = toTransform(shapePose.center, shapePose.rotation);
         if (!(pose == proxy.pose)) {
             proxy.pose = pose;
             proxy.setWorldTransform(pose);
             proxy.setInterpolationWorldTransform(pose);
-            dynamics_->updateSingleAabb(&proxy);
+            moveBounds(proxy);
         }
         if (layerChanged) {
             proxy.getBroadphaseHandle()->m_collisionFilterGroup = static_cast<int>(layerBit);
         }
     } else if (proxy.placement == Placement::Child) {
         BodyProxy& body = *proxy.attached;
-        const Collider::ShapePose local = collider.poseIn(&body.rigidBody->transform());
-        const btTransform pose = toTransform(local.center, local.rotation);
+        const btTransform pose = toTransform(shapePose.center, shapePose.rotation);
         if (!(pose == proxy.pose)) {
             proxy.pose = pose;
             body.compound->updateChildTransform(proxy.childIndex, pose, false);
@@ -568,18 +663,64 @@ void PhysicsScene::syncCollider(ColliderProxy& proxy) {
     }
 }
 
-void PhysicsScene::sync() {
-    for (std::size_t i = 0; i < bodies_.size(); ++i) {
-        syncBody(*bodies_[i]);
+void PhysicsScene::sync(float stepSeconds) {
+    // The body a collider moves with changes only when bodies join or leave (they mark the
+    // colliders concerned pending) or when objects change parents.
+    const bool hierarchyChanged = world_.hierarchyVersion() != seenHierarchy_;
+    seenHierarchy_ = world_.hierarchyVersion();
+
+    // A body's colliders are synced with it, while its transforms are still in the cache. The
+    // loop reads blocks scattered over the heap, each found through the one before: asking for
+    // those of the bodies a few places ahead lets the reads overlap instead of queueing.
+    // Each stage reads only what an earlier stage asked for.
+    constexpr std::size_t kAhead = 4;
+    const std::size_t bodyCount = bodies_.size();
+    for (std::size_t i = 0; i < bodyCount; ++i) {
+        if (i + 4 * kAhead < bodyCount) {
+            const char* proxy = reinterpret_cast<const char*>(bodies_[i + 4 * kAhead].get());
+            __builtin_prefetch(proxy);
+            __builtin_prefetch(proxy + 64);
+        }
+        if (i + 3 * kAhead < bodyCount) {
+            const BodyProxy& ahead = *bodies_[i + 3 * kAhead];
+            __builtin_prefetch(ahead.rigidBody);
+            __builtin_prefetch(ahead.transform);
+            __builtin_prefetch(ahead.body.get());
+            __builtin_prefetch(ahead.riders.data());
+        }
+        if (i + 2 * kAhead < bodyCount) {
+            for (const ColliderProxy* rider : bodies_[i + 2 * kAhead]->riders) {
+                __builtin_prefetch(&rider->dims);
+            }
+        }
+        if (i + kAhead < bodyCount) {
+            for (const ColliderProxy* rider : bodies_[i + kAhead]->riders) {
+                __builtin_prefetch(rider->collider);
+            }
+        }
+        BodyProxy& body = *bodies_[i];
+        syncBody(body, stepSeconds);
+        if (!hierarchyChanged) {
+            for (ColliderProxy* rider : body.riders) {
+                if (!rider->pending) {
+                    syncCollider(*rider, false);
+                }
+            }
+        }
     }
     for (std::size_t i = 0; i < colliders_.size(); ++i) {
-        syncCollider(*colliders_[i]);
+        if (hierarchyChanged || standsAlone_[i]) {
+            ColliderProxy& proxy = *colliders_[i];
+            if (!proxy.pending) {
+                syncCollider(proxy, hierarchyChanged);
+            }
+        }
     }
     flush();
 }
 
 void PhysicsScene::step(float stepSeconds) {
-    sync();
+    sync(stepSeconds);
     dynamics_->stepSimulation(stepSeconds, 0);
     writeBack();
     collectTriggerOverlaps();

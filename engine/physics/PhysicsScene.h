@@ -16,6 +16,7 @@
 namespace engine {
 class Collider;
 class RigidBody;
+class Transform;
 class World;
 }  // namespace engine
 
@@ -45,7 +46,7 @@ struct BodyProxy;
 
 /// A collider in the physics world. It is the Bullet collision object of the collider when the
 /// collider stands on its own, so that queries reach the shape's data from the broadphase in one
-/// step. The fields queries read fill two cache lines of their own.
+/// step. What queries and the per-step sync read fills two cache lines of its own.
 struct ColliderProxy : btCollisionObject {
     static void* operator new(std::size_t size) { return btAlignedAlloc(size, 64); }
     static void operator delete(void* memory) { btAlignedFree(memory); }
@@ -53,29 +54,39 @@ struct ColliderProxy : btCollisionObject {
     alignas(64) ShapeDims dims;
     LayerMask layerBit = 1;
     bool trigger = false;
-    Collider* collider = nullptr;
-    /// The body it belongs to: the compound it is part of, or the body a trigger rides with.
-    BodyProxy* attached = nullptr;
-    /// Child: pose in the body's frame. Standalone: the world pose given to Bullet.
-    alignas(64) btTransform pose = btTransform::getIdentity();
     Placement placement = Placement::None;
     bool pending = false;
     int childIndex = -1;
+    Collider* collider = nullptr;
+    /// The body it belongs to: the compound it is part of, or the body a trigger rides with.
+    BodyProxy* attached = nullptr;
+    /// The collider's transform, kept so the per-step sync reads it directly.
+    const Transform* transform = nullptr;
+    /// Child: pose in the body's frame. Standalone: the world pose given to Bullet.
+    alignas(64) btTransform pose = btTransform::getIdentity();
     std::size_t index = 0;
     std::unique_ptr<btConvexInternalShape> shape;
 };
 
 struct BodyProxy {
     RigidBody* rigidBody = nullptr;
+    /// The transform of the rigid body's object.
+    const Transform* transform = nullptr;
     std::size_t index = 0;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> body;
+    /// The colliders whose `attached` is this body: its compound's children and riding triggers.
+    std::vector<ColliderProxy*> riders;
     float mass = 1.0f;
     bool kinematic = false;
     bool freezeRotation = false;
     bool useGravity = true;
     bool shapeDirty = false;
     bool written = false;
+    /// Kinematic: moved since the last step, and moved in it (its velocity is derived at the
+    /// next step while either holds).
+    bool movedSinceStep = false;
+    bool movingLastStep = false;
     Vec3 writtenPosition{0.0f};
     Quat writtenRotation{1.0f, 0.0f, 0.0f, 0.0f};
 };
@@ -97,7 +108,9 @@ class PhysicsScene {
     /// One physics step: sync, simulate, write back, trigger steps.
     void step(float stepSeconds);
     /// Reads every body's settings and transform and every collider's fields and transform.
-    void sync();
+    /// Within a step, `stepSeconds` is its length, and kinematic bodies get the velocities of
+    /// their moves since the last step.
+    void sync(float stepSeconds = 0.0f);
     /// Puts colliders and bodies that joined or changed places into Bullet (before any query).
     void flush();
     /// Rebuilds the broadphase trees for fast queries (after a scene is built).
@@ -126,9 +139,16 @@ class PhysicsScene {
     static ColliderProxy* colliderAt(const btCollisionObject* object, int childIndex);
 
   private:
-    void syncBody(BodyProxy& body);
-    void syncCollider(ColliderProxy& proxy);
-    void place(ColliderProxy& proxy);
+    void syncBody(BodyProxy& body, float stepSeconds);
+    /// With `findBody`, looks again for the body the collider moves with (it joined, or
+    /// objects changed parents since the last sync).
+    void syncCollider(ColliderProxy& proxy, bool findBody);
+    /// Puts the collider into the world as a child of `attached` (a solid collider on a body)
+    /// or standing on its own, unless it is already placed so.
+    void place(ColliderProxy& proxy, BodyProxy* attached);
+    void setAttached(ColliderProxy& proxy, BodyProxy* attached);
+    /// New broadphase bounds for an object moved by its transform (kept wider than the shape).
+    void moveBounds(btCollisionObject& object);
     void detach(ColliderProxy& proxy);
     void attachStandalone(ColliderProxy& proxy);
     void attachChild(ColliderProxy& proxy);
@@ -153,11 +173,15 @@ class PhysicsScene {
     std::unique_ptr<btDiscreteDynamicsWorld> dynamics_;
 
     std::vector<std::unique_ptr<ColliderProxy>> colliders_;
+    // By collider index: 1 where the collider moves with no body. The sync visits the others
+    // with their bodies, and finds these without reading every proxy.
+    std::vector<std::uint8_t> standsAlone_;
     std::vector<std::unique_ptr<BodyProxy>> bodies_;
     // The Bullet objects of the bodies, sorted: tells a body from a collider without reading it.
     std::vector<const btCollisionObject*> bodyObjects_;
     std::vector<ColliderProxy*> pending_;
     std::vector<BodyProxy*> dirtyBodies_;
+    std::uint64_t seenHierarchy_ = 0;
 
     // Query scratch space, kept to spare an allocation per query.
     struct Candidate {

@@ -134,6 +134,8 @@ TEST(RigidBody, AKinematicBodyFollowsItsTransformAndPushesDynamicBodies) {
     }
     EXPECT_NEAR(kinematic.velocity().y, 0.5f, 1e-3f);
     EXPECT_NEAR(crate.transform().position().y, 1.5f, 0.05f) << "carried up";
+    r.step();
+    EXPECT_EQ(kinematic.velocity(), Vec3(0.0f)) << "stopped, so no velocity";
 
     // A jump of the transform moves the collider there at the next step.
     platform.transform().setPosition(Vec3(50.0f, 0.0f, 0.0f));
@@ -170,6 +172,33 @@ TEST(RigidBody, ChildCollidersMoveWithTheBody) {
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->collider->gameObject().name(), "arm");
     EXPECT_EQ(hit->transform, &o.transform());
+}
+
+TEST(RigidBody, AColliderMovedUnderABodyMovesWithItUntilMovedOut) {
+    test::PhysicsRig r;
+    auto& o = r.object("body", Vec3(0.0f));
+    r.body(o, 1.0f, true);
+    auto& arm = r.object("arm", Vec3(2.0f, 0.0f, 0.0f));
+    r.box(arm);
+    r.step();
+    const auto hitAt = [&](float x) {
+        return r.physics().raycast(Vec3(x, 10.0f, 0.0f), Vec3(0.0f, -1.0f, 0.0f));
+    };
+    ASSERT_TRUE(hitAt(2.0f));
+    EXPECT_EQ(hitAt(2.0f)->transform, &arm.transform()) << "a static collider on its own";
+
+    arm.setParent(&o);
+    o.transform().setPosition(Vec3(10.0f, 0.0f, 0.0f));
+    r.step();
+    ASSERT_TRUE(hitAt(12.0f)) << "carried by the body it was moved under";
+    EXPECT_EQ(hitAt(12.0f)->transform, &o.transform());
+    EXPECT_FALSE(hitAt(2.0f));
+
+    arm.setParent(nullptr);
+    o.transform().setPosition(Vec3(20.0f, 0.0f, 0.0f));
+    r.step();
+    ASSERT_TRUE(hitAt(12.0f)) << "stays where it was moved out";
+    EXPECT_EQ(hitAt(12.0f)->transform, &arm.transform());
 }
 
 TEST(RigidBody, WithoutItsBodyAColliderStaysInTheWorldAsAStaticCollider) {
