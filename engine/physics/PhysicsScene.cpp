@@ -92,10 +92,21 @@ class PairFilter final : public btOverlapFilterCallback {
             &colliderA->collider->gameObject() == &colliderB->collider->gameObject()) {
             return false;
         }
-        if (isTriggerObject(a) || isTriggerObject(b)) {
-            return true;
+        if (!isTriggerObject(a) && !isTriggerObject(b) && a->isStaticOrKinematicObject() &&
+            b->isStaticOrKinematicObject()) {
+            return false;
         }
-        return !a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject();
+        // The narrow phase of a new pair reads both poses.
+        catchUpObject(a);
+        catchUpObject(b);
+        return true;
+    }
+
+  private:
+    static void catchUpObject(const btCollisionObject* object) {
+        if (BodyProxy* body = bodyProxyOf(object); body && body->behind) {
+            catchUp(*body);
+        }
     }
 };
 
@@ -157,6 +168,20 @@ btTransform toTransform(Vec3 position, Quat rotation) {
     return btTransform(toBt(rotation), toBt(position));
 }
 
+// The angular velocity that turns `from` into `to` in `seconds`, about the world axes.
+Vec3 angularVelocity(Quat from, Quat to, float seconds) {
+    Quat turn = to * glm::conjugate(from);
+    if (turn.w < 0.0f) {
+        turn = -turn;  // the short way round
+    }
+    const float sinHalf = glm::length(Vec3(turn.x, turn.y, turn.z));
+    if (sinHalf < 1e-7f) {
+        return Vec3(0.0f);
+    }
+    const float angle = 2.0f * std::atan2(sinHalf, turn.w);
+    return Vec3(turn.x, turn.y, turn.z) / sinHalf * (angle / seconds);
+}
+
 // Bullet's world with its passes over every collision object narrowed to the objects that need
 // them. Kinematic bodies join as collision objects (not in Bullet's list of moving bodies, which
 // every pass of a step walks); PhysicsScene updates their bounds and those of static colliders
@@ -181,6 +206,19 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
 };
 
 }  // namespace
+
+void catchUp(BodyProxy& body) {
+    btRigidBody& b = *body.body;
+    b.setWorldTransform(toTransform(body.writtenPosition, body.writtenRotation));
+    b.setLinearVelocity(toBt(body.rigidBody->velocity()));
+    b.setAngularVelocity(toBt(body.rigidBody->angularVelocity()));
+    body.behind = false;
+}
+
+btTransform frameOf(const BodyProxy& body) {
+    return body.behind ? toTransform(body.writtenPosition, body.writtenRotation)
+                       : body.body->getWorldTransform();
+}
 
 PhysicsScene::PhysicsScene(World& world)
     : world_(world),
@@ -294,6 +332,8 @@ void PhysicsScene::addBody(RigidBody& rigidBody) {
     addBodyToWorld(body);
     // Its first step writes the velocity a kinematic body really has.
     body.movingLastStep = body.kinematic;
+    body.writtenPosition = body.stepPosition = toVec3(frame.getOrigin());
+    body.writtenRotation = body.stepRotation = toQuat(frame.getRotation());
     rigidBody.proxy_ = &body;
     bodyObjects_.insert(std::upper_bound(bodyObjects_.begin(), bodyObjects_.end(), body.body.get()),
                         body.body.get());
@@ -487,7 +527,52 @@ void PhysicsScene::refreshBodyShape(BodyProxy& body) {
     }
     body.body->getBroadphaseHandle()->m_collisionFilterGroup = static_cast<int>(group);
     applyBodySettings(body);
-    dynamics_->updateSingleAabb(body.body.get());
+    if (body.kinematic) {
+        btVector3 lo;
+        btVector3 hi;
+        body.compound->getAabb(btTransform::getIdentity(), lo, hi);
+        body.localMin = toVec3(lo);
+        body.localMax = toVec3(hi);
+        moveBodyBounds(body, true);
+    } else {
+        dynamics_->updateSingleAabb(body.body.get());
+    }
+}
+
+void PhysicsScene::moveBodyBounds(BodyProxy& body, bool force) {
+    // The local box turned and moved to the written pose, widened as Bullet widens bounds.
+    const Vec3 center = 0.5f * (body.localMin + body.localMax);
+    const Vec3 half = 0.5f * (body.localMax - body.localMin);
+    const glm::mat3 turn = glm::mat3_cast(body.writtenRotation);
+    const Vec3 worldCenter = body.writtenPosition + turn * center;
+    const Vec3 worldHalf =
+        glm::mat3(glm::abs(turn[0]), glm::abs(turn[1]), glm::abs(turn[2])) * half +
+        Vec3(gContactBreakingThreshold);
+    const Vec3 lo = worldCenter - worldHalf;
+    const Vec3 hi = worldCenter + worldHalf;
+    if (!force && glm::all(glm::lessThanEqual(body.givenMin, lo)) &&
+        glm::all(glm::lessThanEqual(hi, body.givenMax))) {
+        return;
+    }
+    catchUp(body);
+    body.givenMin = lo - Vec3(kMovedBoundsSlack);
+    body.givenMax = hi + Vec3(kMovedBoundsSlack);
+    broadphase_->setAabb(body.body->getBroadphaseHandle(), toBt(body.givenMin), toBt(body.givenMax),
+                         dispatcher_.get());
+}
+
+void PhysicsScene::catchUpPairs() {
+    btBroadphasePairArray& pairs =
+        broadphase_->getOverlappingPairCache()->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i) {
+        for (const btBroadphaseProxy* side : {pairs[i].m_pProxy0, pairs[i].m_pProxy1}) {
+            if (BodyProxy* body =
+                    bodyProxyOf(static_cast<btCollisionObject*>(side->m_clientObject));
+                body && body->behind) {
+                catchUp(*body);
+            }
+        }
+    }
 }
 
 void PhysicsScene::moveBounds(btCollisionObject& object) {
@@ -515,10 +600,17 @@ void PhysicsScene::syncBody(BodyProxy& body, float stepSeconds) {
     btRigidBody& b = *body.body;
     if (rigidBody.isKinematic != body.kinematic) {
         // Bullet sorts bodies by kind when they join, and pairs were filtered by kind.
+        if (body.behind) {
+            catchUp(body);
+        }
         dynamics_->removeRigidBody(&b);
         body.kinematic = rigidBody.isKinematic;
         body.movingLastStep = body.kinematic;
-        body.movedSinceStep = false;
+        const btTransform& pose = b.getWorldTransform();
+        // Kinematic bodies never use it; a dynamic body starts its motion from here.
+        b.setInterpolationWorldTransform(pose);
+        body.stepPosition = toVec3(pose.getOrigin());
+        body.stepRotation = toQuat(pose.getRotation());
         body.mass = rigidBody.mass;
         body.freezeRotation = rigidBody.freezeRotation;
         body.useGravity = rigidBody.useGravity;
@@ -538,30 +630,34 @@ void PhysicsScene::syncBody(BodyProxy& body, float stepSeconds) {
     const auto [position, rotation] = body.transform->worldPose();
     if (body.kinematic) {
         // An unmoved body keeps its pose and its broadphase entry.
-        if (!body.written || position != body.writtenPosition || rotation != body.writtenRotation) {
-            b.setWorldTransform(toTransform(position, rotation));
-            moveBounds(b);
+        const bool moved = position != body.writtenPosition || rotation != body.writtenRotation;
+        if (moved) {
             body.writtenPosition = position;
             body.writtenRotation = rotation;
-            body.written = true;
-            body.movedSinceStep = true;
+            body.behind = true;
         }
         if (stepSeconds > 0.0f) {
-            // The velocity comes from the pose of the last step and this one; the step after
-            // the body stops sets it to zero, and from then on there is nothing to derive. It is
-            // known now: contacts never change a kinematic body's velocity.
+            // The velocity (which contacts with dynamic bodies use) comes from the pose of the
+            // last step and this one; the step after the body stops sets it to zero, and from
+            // then on there is nothing to derive. Contacts never change it.
+            const bool moving = body.writtenPosition != body.stepPosition ||
+                                body.writtenRotation != body.stepRotation;
             const bool velocitySet = rigidBody.velocitySet_ || rigidBody.angularVelocitySet_;
-            if (body.movedSinceStep || body.movingLastStep || velocitySet) {
-                b.saveKinematicState(stepSeconds);
-                rigidBody.velocity_ = toVec3(b.getLinearVelocity());
-                rigidBody.angularVelocity_ = toVec3(b.getAngularVelocity());
+            if (moving || body.movingLastStep || velocitySet) {
+                rigidBody.velocity_ = (body.writtenPosition - body.stepPosition) / stepSeconds;
+                rigidBody.angularVelocity_ =
+                    angularVelocity(body.stepRotation, body.writtenRotation, stepSeconds);
+                body.stepPosition = body.writtenPosition;
+                body.stepRotation = body.writtenRotation;
+                body.behind = true;
             }
-            body.movingLastStep = body.movedSinceStep;
-            body.movedSinceStep = false;
+            body.movingLastStep = moving;
+        }
+        if (moved) {
+            moveBodyBounds(body, false);
         }
         rigidBody.force_ = Vec3(0.0f);
-    } else if (!body.written || position != body.writtenPosition ||
-               rotation != body.writtenRotation) {
+    } else if (position != body.writtenPosition || rotation != body.writtenRotation) {
         const btTransform moved = toTransform(position, rotation);
         b.setWorldTransform(moved);
         b.setInterpolationWorldTransform(moved);
@@ -598,7 +694,6 @@ void PhysicsScene::writeBack() {
         const auto [position, rotation] = t.worldPose();
         body.writtenPosition = position;
         body.writtenRotation = rotation;
-        body.written = true;
         rigidBody.velocity_ = toVec3(b.getLinearVelocity());
         rigidBody.angularVelocity_ = toVec3(b.getAngularVelocity());
         rigidBody.force_ = Vec3(0.0f);
@@ -689,8 +784,11 @@ void PhysicsScene::sync(float stepSeconds) {
             __builtin_prefetch(ahead.riders.data());
         }
         if (i + 2 * kAhead < bodyCount) {
-            for (const ColliderProxy* rider : bodies_[i + 2 * kAhead]->riders) {
+            const BodyProxy& ahead = *bodies_[i + 2 * kAhead];
+            __builtin_prefetch(&ahead.transform->gameObject());
+            for (const ColliderProxy* rider : ahead.riders) {
                 __builtin_prefetch(&rider->dims);
+                __builtin_prefetch(&rider->pose);
             }
         }
         if (i + kAhead < bodyCount) {
@@ -721,6 +819,7 @@ void PhysicsScene::sync(float stepSeconds) {
 
 void PhysicsScene::step(float stepSeconds) {
     sync(stepSeconds);
+    catchUpPairs();
     dynamics_->stepSimulation(stepSeconds, 0);
     writeBack();
     collectTriggerOverlaps();

@@ -68,28 +68,51 @@ struct ColliderProxy : btCollisionObject {
     std::unique_ptr<btConvexInternalShape> shape;
 };
 
+/// A rigid body in the physics world. A kinematic body's pose and velocity reach its Bullet
+/// object only when something reads them there: a broadphase pair (with a dynamic body or a
+/// trigger), a query, or bounds that no longer hold the shape. A crowd of kinematic bodies
+/// walking about costs its own bookkeeping and little of Bullet's. The fields the per-step sync
+/// reads come first.
 struct BodyProxy {
+    static void* operator new(std::size_t size) { return btAlignedAlloc(size, 64); }
+    static void operator delete(void* memory) { btAlignedFree(memory); }
+
     RigidBody* rigidBody = nullptr;
     /// The transform of the rigid body's object.
     const Transform* transform = nullptr;
-    std::size_t index = 0;
-    std::unique_ptr<btCompoundShape> compound;
-    std::unique_ptr<btRigidBody> body;
-    /// The colliders whose `attached` is this body: its compound's children and riding triggers.
-    std::vector<ColliderProxy*> riders;
     float mass = 1.0f;
     bool kinematic = false;
     bool freezeRotation = false;
     bool useGravity = true;
     bool shapeDirty = false;
-    bool written = false;
-    /// Kinematic: moved since the last step, and moved in it (its velocity is derived at the
-    /// next step while either holds).
-    bool movedSinceStep = false;
+    /// Kinematic: moved between the last two steps (its velocity is derived at the next step
+    /// when it did or when it moved since).
     bool movingLastStep = false;
+    /// Kinematic: the Bullet object lags the written pose or the velocity.
+    bool behind = false;
+    /// The pose last written (for a kinematic body, perhaps not yet to Bullet).
     Vec3 writtenPosition{0.0f};
     Quat writtenRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    /// Kinematic: the pose at the last step.
+    Vec3 stepPosition{0.0f};
+    Quat stepRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    /// Kinematic: the shape's bounds in the body's frame, and the bounds the broadphase has.
+    Vec3 localMin{0.0f};
+    Vec3 localMax{0.0f};
+    Vec3 givenMin{0.0f};
+    Vec3 givenMax{0.0f};
+    /// The colliders whose `attached` is this body: its compound's children and riding triggers.
+    std::vector<ColliderProxy*> riders;
+    std::size_t index = 0;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btRigidBody> body;
 };
+
+/// Brings a kinematic body's Bullet object up to its written pose and velocity.
+void catchUp(BodyProxy& body);
+/// The body's frame as it is now (its Bullet object's, or the written pose it has not caught
+/// up with).
+btTransform frameOf(const BodyProxy& body);
 
 /// The Bullet side of a PhysicsWorld: the collision and dynamics world, the proxies that map
 /// colliders and rigid bodies onto Bullet objects, the sync in both directions and the queries.
@@ -149,6 +172,10 @@ class PhysicsScene {
     void setAttached(ColliderProxy& proxy, BodyProxy* attached);
     /// New broadphase bounds for an object moved by its transform (kept wider than the shape).
     void moveBounds(btCollisionObject& object);
+    /// The same for a kinematic body at its written pose; `force`: even if the old ones hold it.
+    void moveBodyBounds(BodyProxy& body, bool force);
+    /// Catches up the kinematic bodies of the broadphase pairs before the narrow phase reads them.
+    void catchUpPairs();
     void detach(ColliderProxy& proxy);
     void attachStandalone(ColliderProxy& proxy);
     void attachChild(ColliderProxy& proxy);

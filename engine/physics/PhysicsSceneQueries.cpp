@@ -304,7 +304,7 @@ void PhysicsScene::castRay(Vec3 origin, Vec3 direction, float maxDistance, Layer
                 } else {
                     const BodyProxy& body =
                         *static_cast<const BodyProxy*>(object->getUserPointer());
-                    const btTransform& frame = body.body->getWorldTransform();
+                    const btTransform frame = frameOf(body);
                     for (int i = 0; i < body.compound->getNumChildShapes(); ++i) {
                         ColliderProxy& child = *static_cast<ColliderProxy*>(
                             body.compound->getChildShape(i)->getUserPointer());
@@ -422,7 +422,7 @@ int PhysicsScene::overlapSphere(Vec3 center, float radius, std::span<Collider*> 
         }
     }
     for (const BodyProxy* body : bodyCandidates_) {
-        const btTransform& frame = body->body->getWorldTransform();
+        const btTransform frame = frameOf(*body);
         for (int i = 0; i < body->compound->getNumChildShapes() && count < capacity; ++i) {
             ColliderProxy& child =
                 *static_cast<ColliderProxy*>(body->compound->getChildShape(i)->getUserPointer());

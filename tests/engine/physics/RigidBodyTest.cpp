@@ -1,3 +1,4 @@
+#include <array>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -137,6 +138,17 @@ TEST(RigidBody, AKinematicBodyFollowsItsTransformAndPushesDynamicBodies) {
     r.step();
     EXPECT_EQ(kinematic.velocity(), Vec3(0.0f)) << "stopped, so no velocity";
 
+    // Turn it 1 degree per step about +Y.
+    for (int i = 1; i <= 5; ++i) {
+        platform.transform().setRotation(
+            engine::fromEulerDegrees(Vec3(0.0f, static_cast<float>(i), 0.0f)));
+        r.step();
+    }
+    EXPECT_NEAR(kinematic.angularVelocity().y, glm::radians(1.0f) / 0.02f, 1e-3f);
+    EXPECT_NEAR(glm::length(kinematic.velocity()), 0.0f, 1e-5f);
+    r.step();
+    EXPECT_EQ(kinematic.angularVelocity(), Vec3(0.0f));
+
     // A jump of the transform moves the collider there at the next step.
     platform.transform().setPosition(Vec3(50.0f, 0.0f, 0.0f));
     r.step();
@@ -144,6 +156,30 @@ TEST(RigidBody, AKinematicBodyFollowsItsTransformAndPushesDynamicBodies) {
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->collider->gameObject().name(), "platform");
     EXPECT_NEAR(hit->distance, 9.5f, 1e-3f);
+}
+
+TEST(RigidBody, QueriesFindAKinematicBodyWhereItIsAfterEveryMove) {
+    test::PhysicsRig r;
+    auto& o = r.object("mover", Vec3(0.0f));
+    r.box(o);  // 1 m cube
+    r.body(o, 1.0f, true);
+    r.step();
+    const auto hitAt = [&](float x) {
+        return r.physics().raycast(Vec3(x, 10.0f, 0.0f), Vec3(0.0f, -1.0f, 0.0f)).has_value();
+    };
+    // Moves of a few centimetres, as a walking character makes each step.
+    for (int i = 1; i <= 20; ++i) {
+        const float x = 0.03f * static_cast<float>(i);
+        o.transform().setPosition(Vec3(x, 0.0f, 0.0f));
+        r.step();
+        SCOPED_TRACE(x);
+        EXPECT_TRUE(hitAt(x + 0.49f));
+        EXPECT_FALSE(hitAt(x + 0.51f));
+        EXPECT_FALSE(hitAt(x - 0.51f));
+        std::array<engine::Collider*, 2> found{};
+        EXPECT_EQ(r.physics().overlapSphere(Vec3(x + 0.55f, 0.0f, 0.0f), 0.1f, found), 1);
+        EXPECT_EQ(r.physics().overlapSphere(Vec3(x - 0.65f, 0.0f, 0.0f), 0.1f, found), 0);
+    }
 }
 
 TEST(RigidBody, ADynamicBodyPicksUpATransformMovedBySomeoneElse) {
