@@ -5,6 +5,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/BlockPool.h"
+
 namespace engine {
 
 class Entity;
@@ -49,6 +51,18 @@ class Entity {
     Entity(const Entity&) = delete;
     Entity& operator=(const Entity&) = delete;
     virtual ~Entity() = default;
+
+    // Objects and components come from the block pool (over-aligned classes from the heap).
+    static void* operator new(std::size_t size) { return block_pool::allocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept {
+        block_pool::release(block, size);
+    }
+    static void* operator new(std::size_t size, std::align_val_t alignment) {
+        return ::operator new(size, alignment);
+    }
+    static void operator delete(void* block, std::align_val_t alignment) noexcept {
+        ::operator delete(block, alignment);
+    }
 
     SlotId slotId() const { return slot_; }
     const SlotTable* slotTable() const { return table_; }

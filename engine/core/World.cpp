@@ -112,7 +112,18 @@ void World::run(double seconds, float frameSeconds) {
 void World::runStep(std::vector<Component*>& list, void (Component::*stepFn)(), const char* name) {
     // Components added during the step join from the next frame (they have not started yet).
     const std::size_t count = list.size();
+    // A crowd's components lie scattered over the heap, and most steps read their object's
+    // transform: asking for both a few components ahead lets the memory reads overlap.
+    constexpr std::size_t kAhead = 4;
     for (std::size_t i = 0; i < count; ++i) {
+        if (i + 2 * kAhead < count && list[i + 2 * kAhead]) {
+            const char* ahead = reinterpret_cast<const char*>(list[i + 2 * kAhead]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+        }
+        if (i + kAhead < count && list[i + kAhead]) {
+            __builtin_prefetch(&list[i + kAhead]->gameObject().transform());
+        }
         Component* c = list[i];
         if (c && c->activeAndEnabled_ && c->started_) {
             try {

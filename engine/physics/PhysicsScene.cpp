@@ -786,13 +786,18 @@ void PhysicsScene::sync(float stepSeconds) {
         if (i + 2 * kAhead < bodyCount) {
             const BodyProxy& ahead = *bodies_[i + 2 * kAhead];
             __builtin_prefetch(&ahead.transform->gameObject());
+            __builtin_prefetch(ahead.transform->parent());
             for (const ColliderProxy* rider : ahead.riders) {
                 __builtin_prefetch(&rider->dims);
                 __builtin_prefetch(&rider->pose);
             }
         }
         if (i + kAhead < bodyCount) {
-            for (const ColliderProxy* rider : bodies_[i + kAhead]->riders) {
+            const BodyProxy& ahead = *bodies_[i + kAhead];
+            if (const Transform* parent = ahead.transform->parent()) {
+                __builtin_prefetch(parent->parent());
+            }
+            for (const ColliderProxy* rider : ahead.riders) {
                 __builtin_prefetch(rider->collider);
             }
         }

@@ -1,0 +1,93 @@
+#include "engine/core/BlockPool.h"
+
+#include <array>
+#include <mutex>
+
+namespace engine::block_pool {
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooling = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPooling = false;
+#else
+constexpr bool kPooling = true;
+#endif
+#else
+constexpr bool kPooling = true;
+#endif
+
+// Size classes every 16 bytes (the heap's own alignment) up to 4 KiB; larger objects are rare.
+constexpr std::size_t kGrain = 16;
+constexpr std::size_t kLargest = 4096;
+constexpr std::size_t kChunkBytes = 256 * 1024;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+struct SizeClass {
+    FreeBlock* free = nullptr;
+    char* cursor = nullptr;
+    char* end = nullptr;
+};
+
+struct Pools {
+    std::mutex mutex;
+    std::array<SizeClass, kLargest / kGrain> classes;
+};
+
+// Never destroyed: objects may still be freed while statics are torn down.
+Pools& pools() {
+    static Pools* const instance = new Pools;
+    return *instance;
+}
+
+std::size_t classIndex(std::size_t size) {
+    return (size + kGrain - 1) / kGrain - 1;
+}
+
+}  // namespace
+
+void* allocate(std::size_t size) {
+    if (!kPooling || size == 0 || size > kLargest) {
+        return ::operator new(size);
+    }
+    const std::size_t index = classIndex(size);
+    const std::size_t blockBytes = (index + 1) * kGrain;
+    Pools& p = pools();
+    const std::lock_guard lock(p.mutex);
+    SizeClass& sizeClass = p.classes[index];
+    if (FreeBlock* block = sizeClass.free) {
+        sizeClass.free = block->next;
+        return block;
+    }
+    if (static_cast<std::size_t>(sizeClass.end - sizeClass.cursor) < blockBytes) {
+        const std::size_t blocks = kChunkBytes / blockBytes;
+        sizeClass.cursor = static_cast<char*>(::operator new(blocks* blockBytes));
+        sizeClass.end = sizeClass.cursor + blocks * blockBytes;
+    }
+    void* block = sizeClass.cursor;
+    sizeClass.cursor += blockBytes;
+    return block;
+}
+
+void release(void* block, std::size_t size) noexcept {
+    if (!block) {
+        return;
+    }
+    if (!kPooling || size == 0 || size > kLargest) {
+        ::operator delete(block);
+        return;
+    }
+    Pools& p = pools();
+    const std::lock_guard lock(p.mutex);
+    SizeClass& sizeClass = p.classes[classIndex(size)];
+    auto* freed = static_cast<FreeBlock*>(block);
+    freed->next = sizeClass.free;
+    sizeClass.free = freed;
+}
+
+}  // namespace engine::block_pool
