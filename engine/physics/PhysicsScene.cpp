@@ -203,6 +203,40 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
 
   protected:
     void saveKinematicState(btScalar /*timeStep*/) override {}
+
+    // Bodies here never sleep and there are no joints, so Bullet's simulation islands (two
+    // passes over every collision object per step) would only split the solver's work. All
+    // dynamic bodies are solved as one group, with the contacts that have a response.
+    void calculateSimulationIslands() override {}
+    void solveConstraints(btContactSolverInfo& solverInfo) override {
+        groupBodies_.clear();
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            groupBodies_.push_back(m_nonStaticRigidBodies[i]);
+        }
+        groupManifolds_.clear();
+        btDispatcher& dispatcher = *getDispatcher();
+        for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+            btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(i);
+            if (manifold->getNumContacts() > 0 &&
+                dispatcher.needsResponse(manifold->getBody0(), manifold->getBody1())) {
+                groupManifolds_.push_back(manifold);
+            }
+        }
+        if (groupBodies_.empty()) {
+            return;
+        }
+        m_constraintSolver->prepareSolve(static_cast<int>(groupBodies_.size()),
+                                         static_cast<int>(groupManifolds_.size()));
+        m_constraintSolver->solveGroup(groupBodies_.data(), static_cast<int>(groupBodies_.size()),
+                                       groupManifolds_.data(),
+                                       static_cast<int>(groupManifolds_.size()), nullptr, 0,
+                                       solverInfo, m_debugDrawer, &dispatcher);
+        m_constraintSolver->allSolved(solverInfo, m_debugDrawer);
+    }
+
+  private:
+    std::vector<btCollisionObject*> groupBodies_;
+    std::vector<btPersistentManifold*> groupManifolds_;
 };
 
 }  // namespace
