@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "engine/animation/AnimationSystem.h"
+#include "engine/core/Prefetch.h"
 #include "engine/core/World.h"
 
 namespace engine {
@@ -316,6 +317,10 @@ const Animator::ParamSlot* Animator::readable(ParamId id,
         return nullptr;
     }
     return &slot;
+}
+
+void Animator::prefetchParameters() const {
+    prefetchRange(&params_, &inlineParams_[kInlineParams]);
 }
 
 bool Animator::getBool(ParamId id) const {

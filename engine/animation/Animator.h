@@ -116,6 +116,9 @@ class Animator : public Component {
         }
     }
     /// A Bool's value, or whether a Trigger is set.
+    /// Asks for the memory that parameter sets and reads touch (see
+    /// Component::prefetchStepData).
+    void prefetchParameters() const;
     bool getBool(ParamId id) const;
     int getInt(ParamId id) const;
     float getFloat(ParamId id) const;

@@ -75,6 +75,11 @@ class Component : public Entity {
     virtual void onTriggerExit(Collider& /*other*/) {}
     virtual void onDestroy() {}
 
+    /// Asks (with engine::prefetch) for the memory of other objects that this component's next
+    /// step will read; the engine calls it a few components before running the step, so that a
+    /// crowd's steps do not wait on memory one after the other. Must not change anything.
+    virtual void prefetchStepData() const {}
+
   private:
     friend class World;
     friend class GameObject;

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/Prefetch.h"
 #include "engine/prefs/PreferenceStore.h"
 
 namespace engine {
@@ -112,17 +113,23 @@ void World::run(double seconds, float frameSeconds) {
 void World::runStep(std::vector<Component*>& list, void (Component::*stepFn)(), const char* name) {
     // Components added during the step join from the next frame (they have not started yet).
     const std::size_t count = list.size();
-    // A crowd's components lie scattered over the heap, and most steps read their object's
-    // transform: asking for both a few components ahead lets the memory reads overlap.
+    // A crowd's components lie scattered over the heap: asking for each component's own memory
+    // a few components ahead, then for its object and transform and what its step reads
+    // through handles, lets the memory reads overlap.
     constexpr std::size_t kAhead = 4;
     for (std::size_t i = 0; i < count; ++i) {
+        // Each stage reads only what an earlier one asked for.
+        if (i + 3 * kAhead < count && list[i + 3 * kAhead]) {
+            const char* ahead = reinterpret_cast<const char*>(list[i + 3 * kAhead]);
+            prefetchRange(ahead, ahead + 192);
+        }
         if (i + 2 * kAhead < count && list[i + 2 * kAhead]) {
-            const char* ahead = reinterpret_cast<const char*>(list[i + 2 * kAhead]);
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + 64);
+            const GameObject& object = list[i + 2 * kAhead]->gameObject();
+            prefetch(&object);
+            prefetch(&object.transform());
         }
         if (i + kAhead < count && list[i + kAhead]) {
-            __builtin_prefetch(&list[i + kAhead]->gameObject().transform());
+            list[i + kAhead]->prefetchStepData();
         }
         Component* c = list[i];
         if (c && c->activeAndEnabled_ && c->started_) {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Prefetch.h"
 #include "engine/core/World.h"
 #include "engine/navigation/NavigationWorld.h"
 
@@ -52,8 +53,8 @@ const Registration<NavMeshAgent> registration("NavMeshAgent", [](auto& t) {
 
 }  // namespace
 
-NavMeshAgent::NavMeshAgent() : corridor_(std::make_unique<dtPathCorridor>()) {
-    corridor_->init(kMaxCorridorPolys);
+NavMeshAgent::NavMeshAgent() {
+    corridor_.init(kMaxCorridorPolys);
 }
 
 NavMeshAgent::~NavMeshAgent() = default;
@@ -101,7 +102,7 @@ void NavMeshAgent::resetPath() {
     cornersValid_ = false;
     planPending_ = false;
     if (placed_) {
-        corridor_->reset(corridor_->getFirstPoly(), corridor_->getPos());
+        corridor_.reset(corridor_.getFirstPoly(), corridor_.getPos());
     }
     remainingDirty_ = true;
 }
@@ -118,20 +119,29 @@ bool NavMeshAgent::warp(Vec3 position) {
     return true;
 }
 
+void NavMeshAgent::prefetch() const {
+    // The path itself is read only when it has more than one polygon.
+    prefetchRange(this, &remainingDirty_ + 1);
+}
+
 float NavMeshAgent::remainingDistance() const {
     if (state_ != State::Following) {
         return 0.0f;
     }
-    if (remainingDirty_) {
+    if (remainingDirty_ && corridor_.getPathCount() == 1) {
+        // Within one convex polygon the path is the straight line.
+        remainingCache_ = distance2D(corridor_.getPos(), corridor_.getTarget());
+        remainingDirty_ = false;
+    } else if (remainingDirty_) {
         const NavigationWorld* nav = world().findService<NavigationWorld>();
         if (!nav || !nav->query_) {
             return 0.0f;
         }
         float verts[kMaxRemainingCorners * 3];
         int count = 0;
-        nav->query_->findStraightPath(corridor_->getPos(), corridor_->getTarget(),
-                                      corridor_->getPath(), corridor_->getPathCount(), verts,
-                                      nullptr, nullptr, &count, kMaxRemainingCorners);
+        nav->query_->findStraightPath(corridor_.getPos(), corridor_.getTarget(),
+                                      corridor_.getPath(), corridor_.getPathCount(), verts, nullptr,
+                                      nullptr, &count, kMaxRemainingCorners);
         float total = 0.0f;
         for (int i = 1; i < count; ++i) {
             total += distance2D(&verts[(i - 1) * 3], &verts[i * 3]);
@@ -148,7 +158,7 @@ bool NavMeshAgent::place(NavigationWorld& nav, Vec3 position) {
     if (!nav.findNearest(position, NavigationWorld::kDefaultSearchExtents, ref, point)) {
         return false;
     }
-    corridor_->reset(ref, &point.x);
+    corridor_.reset(ref, &point.x);
     cornersValid_ = false;
     levelPolyRef_ = 0;
     placed_ = true;
@@ -177,8 +187,8 @@ bool NavMeshAgent::sync(NavigationWorld& nav) {
         }
     } else if (meshRevision_ != nav.meshRevision_) {
         meshRevision_ = nav.meshRevision_;
-        if (!corridor_->isValid(corridor_->getPathCount(), nav.query_, nav.filter_.get())) {
-            if (!place(nav, toVec(corridor_->getPos()))) {
+        if (!corridor_.isValid(corridor_.getPathCount(), nav.query_, nav.filter_.get())) {
+            if (!place(nav, toVec(corridor_.getPos()))) {
                 placed_ = false;
                 return false;
             }
@@ -191,7 +201,7 @@ bool NavMeshAgent::sync(NavigationWorld& nav) {
     const Vec3 moved = position - lastPosition_;
     if (glm::dot(moved, moved) > kExternalMoveSquared) {
         if (glm::length(moved) <= kSlideDistance) {
-            corridor_->movePosition(&position.x, nav.query_, nav.filter_.get());
+            corridor_.movePosition(&position.x, nav.query_, nav.filter_.get());
             writePosition(surfacePoint(nav));
             remainingDirty_ = true;
             cornersValid_ = false;
@@ -216,27 +226,26 @@ bool NavMeshAgent::plan(NavigationWorld& nav) {
     truncated_ = false;
     dtPolyRef path[kMaxCorridorPolys];
     ++planCount_;
-    const NavigationWorld::PlannedPath planned =
-        nav.plan(corridor_->getFirstPoly(), toVec(corridor_->getPos()), destination_, path,
-                 kMaxCorridorPolys);
+    const NavigationWorld::PlannedPath planned = nav.plan(
+        corridor_.getFirstPoly(), toVec(corridor_.getPos()), destination_, path, kMaxCorridorPolys);
     if (planned.count == 0) {
         state_ = State::Idle;
         return false;
     }
     partial_ = planned.partial;
     truncated_ = planned.truncated;
-    corridor_->setCorridor(&planned.end.x, path, planned.count);
+    corridor_.setCorridor(&planned.end.x, path, planned.count);
     cornersValid_ = false;
     state_ = State::Following;
     return true;
 }
 
 void NavMeshAgent::retarget(NavigationWorld& nav) {
-    const int countBefore = corridor_->getPathCount();
-    corridor_->moveTargetPosition(&destination_.x, nav.query_, nav.filter_.get());
+    const int countBefore = corridor_.getPathCount();
+    corridor_.moveTargetPosition(&destination_.x, nav.query_, nav.filter_.get());
     remainingDirty_ = true;
-    const float* target = corridor_->getTarget();
-    const int countAfter = corridor_->getPathCount();
+    const float* target = corridor_.getTarget();
+    const int countAfter = corridor_.getPathCount();
     const bool endInCorners =
         cornerCount_ == 0 || (cornerFlags_[cornerCount_ - 1] & DT_STRAIGHTPATH_END);
     if (countAfter < countBefore || (endInCorners && countAfter != countBefore)) {
@@ -258,7 +267,7 @@ void NavMeshAgent::retarget(NavigationWorld& nav) {
         // Reaching the destination's spot on the ground plane on another floor is no reach.
         float height = 0.0f;
         const float limit = nav.config_.agentHeight + nav.config_.agentMaxClimb;
-        if (dtStatusSucceed(nav.query_->getPolyHeight(corridor_->getLastPoly(), target, &height)) &&
+        if (dtStatusSucceed(nav.query_->getPolyHeight(corridor_.getLastPoly(), target, &height)) &&
             std::fabs(height - destination_.y) > limit) {
             reached = false;
         }
@@ -289,8 +298,8 @@ void NavMeshAgent::writePosition(Vec3 position) {
 }
 
 Vec3 NavMeshAgent::surfacePoint(NavigationWorld& nav) {
-    const Vec3 point = toVec(corridor_->getPos());
-    const dtPolyRef ref = corridor_->getFirstPoly();
+    const Vec3 point = toVec(corridor_.getPos());
+    const dtPolyRef ref = corridor_.getFirstPoly();
     if (ref != levelPolyRef_) {
         levelPolyRef_ = ref;
         levelPoly_ = nav.polyIsLevel(ref);
@@ -350,7 +359,7 @@ void NavMeshAgent::advance(NavigationWorld& nav, float deltaSeconds) {
         if (optimizeTimerSeconds_ <= 0.0f) {
             optimizeTimerSeconds_ += kOptimizeSeconds;
             stretched_ = false;
-            if (corridor_->optimizePathTopology(query, filter)) {
+            if (corridor_.optimizePathTopology(query, filter)) {
                 cornersValid_ = false;
             }
         }
@@ -373,13 +382,13 @@ void NavMeshAgent::advance(NavigationWorld& nav, float deltaSeconds) {
         if (!cornersValid_) {
             dtPolyRef polys[kSteerCorners];
             cornerCount_ =
-                corridor_->findCorners(corners_, cornerFlags_, polys, kSteerCorners, query, filter);
+                corridor_.findCorners(corners_, cornerFlags_, polys, kSteerCorners, query, filter);
             cornersValid_ = true;
         }
         const float* corners = corners_;
         const unsigned char* flags = cornerFlags_;
         const int count = cornerCount_;
-        const float* position = corridor_->getPos();
+        const float* position = corridor_.getPos();
         if (count == 0) {
             atEnd = true;
             break;
@@ -407,9 +416,9 @@ void NavMeshAgent::advance(NavigationWorld& nav, float deltaSeconds) {
         const Vec3 next{position[0] + (corners[0] - position[0]) * t,
                         position[1] + (corners[1] - position[1]) * t,
                         position[2] + (corners[2] - position[2]) * t};
-        corridor_->movePosition(&next.x, query, filter);
+        corridor_.movePosition(&next.x, query, filter);
         budget -= step;
-        if (distance2D(corridor_->getPos(), &next.x) > 1e-3f) {
+        if (distance2D(corridor_.getPos(), &next.x) > 1e-3f) {
             // Held back by the edge of the mesh: the corners are stale.
             cornersValid_ = false;
             break;
@@ -433,7 +442,7 @@ void NavMeshAgent::advance(NavigationWorld& nav, float deltaSeconds) {
     if (atEnd) {
         // A plan that ran out of room before the destination carries on from here.
         if (!truncated_ || !plan(nav) ||
-            distance2D(corridor_->getPos(), corridor_->getTarget()) < kTargetTolerance) {
+            distance2D(corridor_.getPos(), corridor_.getTarget()) < kTargetTolerance) {
             arrive();
         }
     }

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <memory>
 
+#include <DetourPathCorridor.h>
+
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-
-class dtPathCorridor;
 
 namespace engine {
 
@@ -63,6 +63,9 @@ class NavMeshAgent : public Component {
     /// Distance left along the path (not the straight line), in world units; 0 with no path
     /// and once arrived. A path too long for one plan counts to the end of its planned part.
     float remainingDistance() const;
+    /// Asks for the memory that remainingDistance and the movement fields read (for brains
+    /// that ask their agent every frame; see Component::prefetchStepData).
+    void prefetch() const;
     /// Drops the path; the agent stays where it is.
     void resetPath();
     /// Moves the object to the mesh point nearest to `position`, replanning any path from
@@ -101,8 +104,12 @@ class NavMeshAgent : public Component {
     void face(Vec3 displacement, float deltaSeconds);
     double now() const;
 
-    std::unique_ptr<dtPathCorridor> corridor_;
+    // What a brain reads every frame (the public fields, the state and the remaining distance)
+    // comes first.
+    dtPathCorridor corridor_;
     State state_ = State::Idle;
+    mutable float remainingCache_ = 0.0f;
+    mutable bool remainingDirty_ = true;
     Vec3 destination_{0.0f};
     Vec3 velocity_{0.0f};
     Vec3 lastPosition_{0.0f};
@@ -132,8 +139,6 @@ class NavMeshAgent : public Component {
     // The heading last turned to completely, to skip turning while it holds.
     Vec3 facedDirection_{0.0f};
     Quat facedRotation_{1.0f, 0.0f, 0.0f, 0.0f};
-    mutable float remainingCache_ = 0.0f;
-    mutable bool remainingDirty_ = true;
 };
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Prefetch.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
@@ -267,6 +268,11 @@ PhysicsScene::PhysicsScene(World& world)
     broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(pairFilter_.get());
     // Static colliders are moved by hand (with their bounds) when their transforms change.
     dynamics_->setForceUpdateAllAabbs(false);
+    // Kinematic bodies move between the broadphase's trees of moving and of resting proxies as
+    // they walk; by default each such move has the resting tree re-optimised by a hundredth of
+    // its leaves per step. One pass per step keeps it in shape at a fraction of the cost (a
+    // loaded scene gets a full optimisation, see optimize).
+    broadphase_->m_fupdates = 0;
     dynamics_->setGravity(toBt(gravity_));
 }
 
@@ -807,32 +813,32 @@ void PhysicsScene::sync(float stepSeconds) {
     for (std::size_t i = 0; i < bodyCount; ++i) {
         if (i + 4 * kAhead < bodyCount) {
             const char* proxy = reinterpret_cast<const char*>(bodies_[i + 4 * kAhead].get());
-            __builtin_prefetch(proxy);
-            __builtin_prefetch(proxy + 64);
+            prefetch(proxy);
+            prefetch(proxy + 64);
         }
         if (i + 3 * kAhead < bodyCount) {
             const BodyProxy& ahead = *bodies_[i + 3 * kAhead];
-            __builtin_prefetch(ahead.rigidBody);
-            __builtin_prefetch(ahead.transform);
-            __builtin_prefetch(ahead.body.get());
-            __builtin_prefetch(ahead.riders.data());
+            prefetch(ahead.rigidBody);
+            prefetch(ahead.transform);
+            prefetch(ahead.body.get());
+            prefetch(ahead.riders.data());
         }
         if (i + 2 * kAhead < bodyCount) {
             const BodyProxy& ahead = *bodies_[i + 2 * kAhead];
-            __builtin_prefetch(&ahead.transform->gameObject());
-            __builtin_prefetch(ahead.transform->parent());
+            prefetch(&ahead.transform->gameObject());
+            prefetch(ahead.transform->parent());
             for (const ColliderProxy* rider : ahead.riders) {
-                __builtin_prefetch(&rider->dims);
-                __builtin_prefetch(&rider->pose);
+                prefetch(&rider->dims);
+                prefetch(&rider->pose);
             }
         }
         if (i + kAhead < bodyCount) {
             const BodyProxy& ahead = *bodies_[i + kAhead];
             if (const Transform* parent = ahead.transform->parent()) {
-                __builtin_prefetch(parent->parent());
+                prefetch(parent->parent());
             }
             for (const ColliderProxy* rider : ahead.riders) {
-                __builtin_prefetch(rider->collider);
+                prefetch(rider->collider);
             }
         }
         BodyProxy& body = *bodies_[i];

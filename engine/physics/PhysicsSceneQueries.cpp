@@ -6,6 +6,7 @@
 #include <LinearMath/btAabbUtil2.h>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Prefetch.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsScene.h"
 #include "engine/physics/RigidBody.h"
@@ -242,10 +243,10 @@ void PhysicsScene::castRay(Vec3 origin, Vec3 direction, float maxDistance, Layer
         fraction = std::max(tmin, btScalar(0.0f));
         // The tree is walked from memory more than from cache: fetch what comes next early.
         if (node->isinternal()) {
-            __builtin_prefetch(node->childs[0]);
-            __builtin_prefetch(node->childs[1]);
+            prefetch(node->childs[0]);
+            prefetch(node->childs[1]);
         } else {
-            __builtin_prefetch(node->data);
+            prefetch(node->data);
         }
         return true;
     };
@@ -299,7 +300,7 @@ void PhysicsScene::castRay(Vec3 origin, Vec3 direction, float maxDistance, Layer
                 auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
                 if (!isBody(object)) {
                     auto& collider = *static_cast<ColliderProxy*>(object);
-                    __builtin_prefetch(&collider.pose);
+                    prefetch(&collider.pose);
                     consider(collider, collider.pose);
                 } else {
                     const BodyProxy& body =
@@ -380,11 +381,11 @@ int PhysicsScene::overlapSphere(Vec3 center, float radius, std::span<Collider*> 
                 inside = farthest <= radiusSquared;
             }
             if (node->isleaf()) {
-                __builtin_prefetch(node->data);
+                prefetch(node->data);
                 candidates_.push_back({static_cast<const btBroadphaseProxy*>(node->data), inside});
             } else {
-                __builtin_prefetch(node->childs[0]);
-                __builtin_prefetch(node->childs[1]);
+                prefetch(node->childs[0]);
+                prefetch(node->childs[1]);
                 overlapQueue_.emplace_back(node->childs[0], inside);
                 overlapQueue_.emplace_back(node->childs[1], inside);
             }
@@ -402,9 +403,9 @@ int PhysicsScene::overlapSphere(Vec3 center, float radius, std::span<Collider*> 
             bodyCandidates_.push_back(static_cast<const BodyProxy*>(object->getUserPointer()));
         } else {
             auto* collider = static_cast<ColliderProxy*>(object);
-            __builtin_prefetch(&collider->dims);
+            prefetch(&collider->dims);
             if (!candidate.inside) {
-                __builtin_prefetch(&collider->pose);
+                prefetch(&collider->pose);
             }
             colliderCandidates_.emplace_back(collider, candidate.inside);
         }

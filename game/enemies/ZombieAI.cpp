@@ -133,6 +133,15 @@ void ZombieAI::findPlayerWithDelay() {
     playerTransform = found;
 }
 
+void ZombieAI::prefetchStepData() const {
+    if (const engine::NavMeshAgent* agent = navmesh.get()) {
+        agent->prefetch();
+    }
+    if (const engine::Animator* animator = anim.get()) {
+        animator->prefetchParameters();
+    }
+}
+
 void ZombieAI::onUpdate() {
     if (aiState == AiState::Dummy || !gotUp) {
         return;

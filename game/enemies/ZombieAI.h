@@ -111,6 +111,7 @@ class ZombieAI : public engine::Component {
     void onCreate() override;
     void onEnable() override;
     void onUpdate() override;
+    void prefetchStepData() const override;
 
     void findPlayerWithDelay();
     void GoToNextWalkingPoint();
