@@ -23,6 +23,7 @@ constexpr bool kPooling = true;
 constexpr std::size_t kGrain = 16;
 constexpr std::size_t kLargest = 4096;
 constexpr std::size_t kChunkBytes = 256 * 1024;
+constexpr std::align_val_t kLineAlignment{64};
 
 struct FreeBlock {
     FreeBlock* next;
@@ -53,7 +54,7 @@ std::size_t classIndex(std::size_t size) {
 
 void* allocate(std::size_t size) {
     if (!kPooling || size == 0 || size > kLargest) {
-        return ::operator new(size);
+        return ::operator new(size, kLineAlignment);
     }
     const std::size_t index = classIndex(size);
     const std::size_t blockBytes = (index + 1) * kGrain;
@@ -79,7 +80,7 @@ void release(void* block, std::size_t size) noexcept {
         return;
     }
     if (!kPooling || size == 0 || size > kLargest) {
-        ::operator delete(block);
+        ::operator delete(block, kLineAlignment);
         return;
     }
     Pools& p = pools();

@@ -9,6 +9,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "engine/core/BlockPool.h"
 #include "engine/core/Math.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/TriggerTracker.h"
@@ -48,8 +49,13 @@ struct BodyProxy;
 /// collider stands on its own, so that queries reach the shape's data from the broadphase in one
 /// step. What queries and the per-step sync read fills two cache lines of its own.
 struct ColliderProxy : btCollisionObject {
-    static void* operator new(std::size_t size) { return btAlignedAlloc(size, 64); }
-    static void operator delete(void* memory) { btAlignedFree(memory); }
+    // From the block pool: a scene's proxies lie together, in the order they joined.
+    static void* operator new(std::size_t size, std::align_val_t) {
+        return block_pool::allocate(size);
+    }
+    static void operator delete(void* block, std::size_t size, std::align_val_t) noexcept {
+        block_pool::release(block, size);
+    }
 
     alignas(64) ShapeDims dims;
     LayerMask layerBit = 1;
@@ -73,9 +79,13 @@ struct ColliderProxy : btCollisionObject {
 /// trigger), a query, or bounds that no longer hold the shape. A crowd of kinematic bodies
 /// walking about costs its own bookkeeping and little of Bullet's. The fields the per-step sync
 /// reads come first.
-struct BodyProxy {
-    static void* operator new(std::size_t size) { return btAlignedAlloc(size, 64); }
-    static void operator delete(void* memory) { btAlignedFree(memory); }
+struct alignas(64) BodyProxy {
+    static void* operator new(std::size_t size, std::align_val_t) {
+        return block_pool::allocate(size);
+    }
+    static void operator delete(void* block, std::size_t size, std::align_val_t) noexcept {
+        block_pool::release(block, size);
+    }
 
     RigidBody* rigidBody = nullptr;
     /// The transform of the rigid body's object.
