@@ -120,9 +120,9 @@ class GameObject : public Entity {
     /// Recomputes activity in the hierarchy here and below, running the steps that follow.
     void refreshActivity();
 
+    // What per-frame and per-step code reads (the world, the layer, the flags, the transform)
+    // comes first, so a crowd's objects cost it one or two cache lines each.
     World& world_;
-    std::string name_;
-    std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
@@ -130,10 +130,12 @@ class GameObject : public Entity {
     bool template_ = false;
     bool destroyRequested_ = false;
     bool dying_ = false;
-    SceneId scene_ = kNoScene;
-    std::size_t worldIndex_ = 0;
     bool inBuild_ = false;
     Transform transform_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    SceneId scene_ = kNoScene;
+    std::size_t worldIndex_ = 0;
     std::vector<std::unique_ptr<Component>> components_;
 };
 
