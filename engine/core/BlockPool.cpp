@@ -52,6 +52,10 @@ std::size_t classIndex(std::size_t size) {
 
 }  // namespace
 
+bool pooling() {
+    return kPooling;
+}
+
 void* allocate(std::size_t size) {
     if (!kPooling || size == 0 || size > kLargest) {
         return ::operator new(size, kLineAlignment);
@@ -67,8 +71,9 @@ void* allocate(std::size_t size) {
     }
     if (static_cast<std::size_t>(sizeClass.end - sizeClass.cursor) < blockBytes) {
         const std::size_t blocks = kChunkBytes / blockBytes;
-        sizeClass.cursor = static_cast<char*>(::operator new(blocks* blockBytes));
-        sizeClass.end = sizeClass.cursor + blocks * blockBytes;
+        const std::size_t chunkBytes = blocks * blockBytes;
+        sizeClass.cursor = static_cast<char*>(::operator new(chunkBytes, kLineAlignment));
+        sizeClass.end = sizeClass.cursor + chunkBytes;
     }
     void* block = sizeClass.cursor;
     sizeClass.cursor += blockBytes;

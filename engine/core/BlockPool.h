@@ -16,5 +16,7 @@ namespace engine::block_pool {
 /// on a cache line (so a class declared alignas(64) may use the pool).
 void* allocate(std::size_t size);
 void release(void* block, std::size_t size) noexcept;
+/// False in AddressSanitizer builds, where every block comes from the global heap.
+bool pooling();
 
 }  // namespace engine::block_pool

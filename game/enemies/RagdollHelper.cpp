@@ -135,6 +135,12 @@ void RagdollHelper::raiseGetUp(bool fromBack) {
     }
 }
 
+void RagdollHelper::prefetchStepData() const {
+    if (const engine::Animator* animator = anim.get()) {
+        animator->prefetchParameters();
+    }
+}
+
 void RagdollHelper::onLateUpdate() {
     if (engine::Animator* animator = anim.get()) {
         animator->setBool(getUpFromBelly_, false);

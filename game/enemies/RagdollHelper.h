@@ -59,6 +59,7 @@ class RagdollHelper : public engine::Component {
 
     void onStart() override;
     void onLateUpdate() override;
+    void prefetchStepData() const override;
 
     /// Begins a get-up after `callTime` seconds.
     void CallGetUp(float callTime);
