@@ -691,12 +691,16 @@ void PhysicsScene::syncBody(BodyProxy& body, float stepSeconds) {
                 body.stepRotation = body.writtenRotation;
                 body.behind = true;
             }
-            body.movingLastStep = moving;
+            if (body.movingLastStep != moving) {
+                body.movingLastStep = moving;
+            }
         }
         if (moved) {
             moveBodyBounds(body, false);
         }
-        rigidBody.force_ = Vec3(0.0f);
+        if (rigidBody.force_ != Vec3(0.0f)) {
+            rigidBody.force_ = Vec3(0.0f);  // forces do not move kinematic bodies
+        }
     } else if (position != body.writtenPosition || rotation != body.writtenRotation) {
         const btTransform moved = toTransform(position, rotation);
         b.setWorldTransform(moved);
@@ -714,8 +718,12 @@ void PhysicsScene::syncBody(BodyProxy& body, float stepSeconds) {
             b.applyCentralForce(toBt(rigidBody.force_));
         }
     }
-    rigidBody.velocitySet_ = false;
-    rigidBody.angularVelocitySet_ = false;
+    // Written only when set: a crowd's sync that writes nothing it reads leaves its memory clean,
+    // so the cache never has to write it back.
+    if (rigidBody.velocitySet_ || rigidBody.angularVelocitySet_) {
+        rigidBody.velocitySet_ = false;
+        rigidBody.angularVelocitySet_ = false;
+    }
 }
 
 void PhysicsScene::writeBack() {
@@ -766,7 +774,9 @@ void PhysicsScene::syncCollider(ColliderProxy& proxy, bool findBody) {
     }
     const LayerMask layerBit = layerMask(proxy.transform->gameObject().layer());
     const bool layerChanged = layerBit != proxy.layerBit;
-    proxy.layerBit = layerBit;
+    if (layerChanged) {
+        proxy.layerBit = layerBit;
+    }
 
     const Placement before = proxy.placement;
     const BodyProxy* attachedBefore = proxy.attached;
