@@ -125,8 +125,7 @@ void World::runStep(std::vector<Component*>& list, void (Component::*stepFn)(), 
         }
         if (i + 2 * kAhead < count && list[i + 2 * kAhead]) {
             const GameObject& object = list[i + 2 * kAhead]->gameObject();
-            prefetch(&object);
-            prefetch(&object.transform());
+            prefetchRange(&object, &object.transform() + 1);
         }
         if (i + kAhead < count && list[i + kAhead]) {
             list[i + kAhead]->prefetchStepData();
