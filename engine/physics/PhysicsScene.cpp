@@ -58,6 +58,19 @@ BodyProxy* owningBody(const btCollisionObject* object) {
     return collider ? collider->attached : nullptr;
 }
 
+// A kinematic body whose Bullet object lags its pose, brought up to date before Bullet reads it.
+void catchUpIfBehind(const btCollisionObject* object) {
+    if (BodyProxy* body = bodyProxyOf(object); body && body->behind) {
+        catchUp(*body);
+    }
+}
+
+// Whether the box [outerMin, outerMax] holds the box [min, max].
+bool boxHolds(Vec3 outerMin, Vec3 outerMax, Vec3 min, Vec3 max) {
+    return glm::all(glm::lessThanEqual(outerMin, min)) &&
+           glm::all(glm::lessThanEqual(max, outerMax));
+}
+
 bool isTriggerObject(const btCollisionObject* object) {
     return !object->hasContactResponse();
 }
@@ -98,16 +111,9 @@ class PairFilter final : public btOverlapFilterCallback {
             return false;
         }
         // The narrow phase of a new pair reads both poses.
-        catchUpObject(a);
-        catchUpObject(b);
+        catchUpIfBehind(a);
+        catchUpIfBehind(b);
         return true;
-    }
-
-  private:
-    static void catchUpObject(const btCollisionObject* object) {
-        if (BodyProxy* body = bodyProxyOf(object); body && body->behind) {
-            catchUp(*body);
-        }
     }
 };
 
@@ -590,8 +596,7 @@ void PhysicsScene::moveBodyBounds(BodyProxy& body, bool force) {
         Vec3(gContactBreakingThreshold);
     const Vec3 lo = worldCenter - worldHalf;
     const Vec3 hi = worldCenter + worldHalf;
-    if (!force && glm::all(glm::lessThanEqual(body.givenMin, lo)) &&
-        glm::all(glm::lessThanEqual(hi, body.givenMax))) {
+    if (!force && boxHolds(body.givenMin, body.givenMax, lo, hi)) {
         return;
     }
     catchUp(body);
@@ -605,34 +610,24 @@ void PhysicsScene::catchUpPairs() {
     btBroadphasePairArray& pairs =
         broadphase_->getOverlappingPairCache()->getOverlappingPairArray();
     for (int i = 0; i < pairs.size(); ++i) {
-        for (const btBroadphaseProxy* side : {pairs[i].m_pProxy0, pairs[i].m_pProxy1}) {
-            if (BodyProxy* body =
-                    bodyProxyOf(static_cast<btCollisionObject*>(side->m_clientObject));
-                body && body->behind) {
-                catchUp(*body);
-            }
-        }
+        catchUpIfBehind(static_cast<const btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject));
+        catchUpIfBehind(static_cast<const btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject));
     }
 }
 
 void PhysicsScene::moveBounds(btCollisionObject& object) {
-    btVector3 lo;
-    btVector3 hi;
-    object.getCollisionShape()->getAabb(object.getWorldTransform(), lo, hi);
+    btVector3 shapeMin;
+    btVector3 shapeMax;
+    object.getCollisionShape()->getAabb(object.getWorldTransform(), shapeMin, shapeMax);
     // Bullet widens every object's bounds by its contact threshold.
-    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
-                              gContactBreakingThreshold);
-    lo -= threshold;
-    hi += threshold;
+    const Vec3 lo = toVec3(shapeMin) - Vec3(gContactBreakingThreshold);
+    const Vec3 hi = toVec3(shapeMax) + Vec3(gContactBreakingThreshold);
     btBroadphaseProxy* handle = object.getBroadphaseHandle();
-    const btVector3& oldLo = handle->m_aabbMin;
-    const btVector3& oldHi = handle->m_aabbMax;
-    if (oldLo.x() <= lo.x() && oldLo.y() <= lo.y() && oldLo.z() <= lo.z() && hi.x() <= oldHi.x() &&
-        hi.y() <= oldHi.y() && hi.z() <= oldHi.z()) {
+    if (boxHolds(toVec3(handle->m_aabbMin), toVec3(handle->m_aabbMax), lo, hi)) {
         return;
     }
-    const btVector3 slack(kMovedBoundsSlack, kMovedBoundsSlack, kMovedBoundsSlack);
-    broadphase_->setAabb(handle, lo - slack, hi + slack, dispatcher_.get());
+    broadphase_->setAabb(handle, toBt(lo - Vec3(kMovedBoundsSlack)),
+                         toBt(hi + Vec3(kMovedBoundsSlack)), dispatcher_.get());
 }
 
 void PhysicsScene::syncBody(BodyProxy& body, float stepSeconds) {
