@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/navigation/TiledNavMesh.h"
 
 namespace engine {
 
@@ -11,21 +12,24 @@ namespace engine {
 /// Scene fields: "agentRadius", "agentHeight", "agentMaxClimb", "agentMaxSlope", "cellSize",
 /// "cellHeight", "tileSize".
 class NavMeshSettings : public Component {
+    // The build's own defaults, which also apply to a scene without settings.
+    static constexpr NavBuildConfig kDefaults{};
+
   public:
     /// Clearance kept from walls and blocking colliders.
-    float agentRadius = 0.3f;
+    float agentRadius = kDefaults.agentRadius;
     /// Headroom an agent needs.
-    float agentHeight = 2.0f;
+    float agentHeight = kDefaults.agentHeight;
     /// Highest step an agent walks up.
-    float agentMaxClimb = 0.4f;
+    float agentMaxClimb = kDefaults.agentMaxClimb;
     /// Steepest walkable slope, in degrees.
-    float agentMaxSlope = 45.0f;
+    float agentMaxSlope = kDefaults.agentMaxSlopeDegrees;
     /// Voxel size on the ground plane; smaller follows walls more closely but builds slower.
-    float cellSize = 0.2f;
+    float cellSize = kDefaults.cellSize;
     /// Voxel size along Y.
-    float cellHeight = 0.1f;
+    float cellHeight = kDefaults.cellHeight;
     /// Edge of a mesh tile in cells; obstacles rebuild only the tiles they touch.
-    int tileSize = 64;
+    int tileSize = kDefaults.tileSizeCells;
 };
 
 }  // namespace engine
