@@ -17,8 +17,8 @@ namespace test {
 
 /// A world with helpers that lay out floors, walls, agents and obstacles in a few lines. Floors
 /// have their top at y = 0 unless said otherwise.
-class NavLevel : public ::testing::Test {
-  protected:
+class NavScene {
+  public:
     using Vec3 = engine::Vec3;
 
     engine::GameObject& box(const std::string& name, Vec3 center, Vec3 size, engine::NavArea area,
@@ -77,5 +77,8 @@ class NavLevel : public ::testing::Test {
 
     TestWorld tw;
 };
+
+/// A test with one such world; a test of several cases makes a NavScene per case.
+class NavLevel : public ::testing::Test, public NavScene {};
 
 }  // namespace test

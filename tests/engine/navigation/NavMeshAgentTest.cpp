@@ -108,21 +108,15 @@ TEST_F(NavMeshAgent, MovesSpeedTimesScaledFrameTime) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "time scale " << c.timeScale << ", speed " << c.speed);
-        test::TestWorld w;
-        auto& ground = w.object("floor");
-        ground.transform().setPosition({0.0f, -0.5f, 0.0f});
-        auto& collider = ground.addComponent<engine::BoxCollider>();
-        collider.size = {40.0f, 1.0f, 10.0f};
-        collider.navArea = NavArea::Walkable;
-        auto& walker = w.object("agent");
-        walker.transform().setPosition({-15.0f, 0.0f, 0.0f});
-        auto& a = walker.addComponent<engine::NavMeshAgent>();
-        a.speed = c.speed;
-        w.world.service<engine::NavigationWorld>().rebuild();
+        test::NavScene level;
+        level.floor(40.0f, 10.0f);
+        auto& a = level.agent({-15.0f, 0.0f, 0.0f}, c.speed);
+        const engine::GameObject& walker = a.gameObject();
+        level.nav().rebuild();
         ASSERT_TRUE(a.setDestination({15.0f, 0.0f, 0.0f}));
         const Vec3 start = walker.transform().position();
-        w.world.setTimeScale(c.timeScale);
-        w.frames(c.frames, c.frameSeconds);
+        level.tw.world.setTimeScale(c.timeScale);
+        level.tw.frames(c.frames, c.frameSeconds);
         const float expected =
             c.speed * c.timeScale * c.frameSeconds * static_cast<float>(c.frames);
         EXPECT_NEAR(walker.transform().position().x - start.x, expected, 1e-3f);
@@ -135,16 +129,11 @@ TEST_F(NavMeshAgent, MovesSpeedTimesScaledFrameTime) {
 TEST_F(NavMeshAgent, DisabledOrStoppedAgentStaysPutAndKeepsItsPath) {
     for (bool disable : {true, false}) {
         SCOPED_TRACE(disable ? "disabled" : "stopped");
-        test::TestWorld w;
-        auto& ground = w.object("floor");
-        ground.transform().setPosition({0.0f, -0.5f, 0.0f});
-        auto& collider = ground.addComponent<engine::BoxCollider>();
-        collider.size = {20.0f, 1.0f, 20.0f};
-        collider.navArea = NavArea::Walkable;
-        auto& walker = w.object("agent");
-        walker.transform().setPosition({-5.0f, 0.0f, 0.0f});
-        auto& a = walker.addComponent<engine::NavMeshAgent>();
-        w.world.service<engine::NavigationWorld>().rebuild();
+        test::NavScene level;
+        level.floor();
+        auto& a = level.agent({-5.0f, 0.0f, 0.0f});
+        const engine::GameObject& walker = a.gameObject();
+        level.nav().rebuild();
         ASSERT_TRUE(a.setDestination({5.0f, 0.0f, 0.0f}));
         const Vec3 start = walker.transform().position();
         if (disable) {
@@ -152,7 +141,7 @@ TEST_F(NavMeshAgent, DisabledOrStoppedAgentStaysPutAndKeepsItsPath) {
         } else {
             a.isStopped = true;
         }
-        w.frames(60);
+        level.tw.frames(60);
         EXPECT_EQ(walker.transform().position(), start);
         EXPECT_EQ(a.velocity(), Vec3(0.0f));
         EXPECT_TRUE(a.hasPath());
@@ -161,7 +150,7 @@ TEST_F(NavMeshAgent, DisabledOrStoppedAgentStaysPutAndKeepsItsPath) {
         } else {
             a.isStopped = false;
         }
-        w.frames(60);
+        level.tw.frames(60);
         EXPECT_NEAR(walker.transform().position().x - start.x, a.speed, 1e-3f);
     }
 }
@@ -191,19 +180,14 @@ TEST_F(NavMeshAgent, TurnsToFaceItsMotionAtItsAngularSpeed) {
 TEST_F(NavMeshAgent, StopsAtItsStoppingDistanceAlongThePath) {
     for (float stopping : {0.0f, 1.5f}) {
         SCOPED_TRACE(testing::Message() << "stopping distance " << stopping);
-        test::TestWorld w;
-        auto& ground = w.object("floor");
-        ground.transform().setPosition({0.0f, -0.5f, 0.0f});
-        auto& collider = ground.addComponent<engine::BoxCollider>();
-        collider.size = {20.0f, 1.0f, 20.0f};
-        collider.navArea = NavArea::Walkable;
-        auto& walker = w.object("agent");
-        walker.transform().setPosition({-5.0f, 0.0f, 0.0f});
-        auto& a = walker.addComponent<engine::NavMeshAgent>();
+        test::NavScene level;
+        level.floor();
+        auto& a = level.agent({-5.0f, 0.0f, 0.0f});
+        const engine::GameObject& walker = a.gameObject();
         a.stoppingDistance = stopping;
-        w.world.service<engine::NavigationWorld>().rebuild();
+        level.nav().rebuild();
         ASSERT_TRUE(a.setDestination({5.0f, 0.0f, 0.0f}));
-        w.frames(300);
+        level.tw.frames(300);
         EXPECT_FALSE(a.hasPath());
         EXPECT_NEAR(walker.transform().position().x, 5.0f - stopping, 1e-3f);
     }

@@ -75,21 +75,14 @@ TEST_F(NavigationWorld, BlockingCollidersKeepTheAgentRadiusClear) {
     };
     for (const Case c : {Case{false, 0.3f}, Case{true, 1.0f}, Case{true, 0.5f}}) {
         SCOPED_TRACE(testing::Message() << "radius " << c.radius);
-        test::TestWorld w;
-        auto& ground = w.object("floor");
-        ground.transform().setPosition({0.0f, -0.5f, 0.0f});
-        auto& floorBox = ground.addComponent<engine::BoxCollider>();
-        floorBox.size = {20.0f, 1.0f, 20.0f};
-        floorBox.navArea = NavArea::Walkable;
-        auto& block = w.object("wall");
-        block.transform().setPosition({0.0f, 1.0f, 0.0f});
-        auto& wallBox = block.addComponent<engine::BoxCollider>();
-        wallBox.size = {0.5f, 2.0f, 10.0f};
-        wallBox.navArea = NavArea::Blocking;
+        test::NavScene level;
+        level.floor();
+        level.wall({0.0f, 0.0f, 0.0f}, {0.5f, 2.0f, 10.0f});
         if (c.withSettings) {
-            w.object("settings").addComponent<engine::NavMeshSettings>().agentRadius = c.radius;
+            level.tw.object("settings").addComponent<engine::NavMeshSettings>().agentRadius =
+                c.radius;
         }
-        auto& navigation = w.world.service<engine::NavigationWorld>();
+        auto& navigation = level.nav();
         navigation.rebuild();
         const auto point = navigation.nearestPoint({0.3f, 0.0f, 0.0f});
         ASSERT_TRUE(point.has_value());
@@ -122,17 +115,10 @@ TEST_F(NavigationWorld, StepsUpToTheClimbHeightAreReachable) {
     };
     for (const Case c : {Case{0.3f, NavPathStatus::Complete}, Case{1.0f, NavPathStatus::Partial}}) {
         SCOPED_TRACE(testing::Message() << "step " << c.height);
-        test::TestWorld w;
-        auto make = [&w](Vec3 center, Vec3 size) {
-            auto& object = w.object("box");
-            object.transform().setPosition(center);
-            auto& collider = object.addComponent<engine::BoxCollider>();
-            collider.size = size;
-            collider.navArea = NavArea::Walkable;
-        };
-        make({0.0f, -0.5f, 0.0f}, {20.0f, 1.0f, 20.0f});
-        make({5.0f, c.height * 0.5f, 0.0f}, {4.0f, c.height, 4.0f});
-        auto& navigation = w.world.service<engine::NavigationWorld>();
+        test::NavScene level;
+        level.floor();
+        level.box("step", {5.0f, c.height * 0.5f, 0.0f}, {4.0f, c.height, 4.0f}, NavArea::Walkable);
+        auto& navigation = level.nav();
         navigation.rebuild();
         const engine::NavPath path =
             navigation.findPath({-5.0f, 0.0f, 0.0f}, {5.0f, c.height, 0.0f});
