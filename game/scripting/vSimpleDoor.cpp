@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <fmt/format.h>
+#include <glm/gtx/vector_angle.hpp>
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
@@ -72,8 +73,7 @@ float degreesBetween(engine::Vec3 a, engine::Vec3 b) {
     if (glm::dot(a, a) < kTiny || glm::dot(b, b) < kTiny) {
         return 0.0f;
     }
-    const float cosine = glm::dot(glm::normalize(a), glm::normalize(b));
-    return glm::degrees(std::acos(std::clamp(cosine, -1.0f, 1.0f)));
+    return glm::degrees(glm::angle(glm::normalize(a), glm::normalize(b)));
 }
 
 }  // namespace
