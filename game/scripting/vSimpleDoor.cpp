@@ -1,7 +1,6 @@
 #include "game/scripting/vSimpleDoor.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <fmt/format.h>
 #include <glm/gtx/vector_angle.hpp>

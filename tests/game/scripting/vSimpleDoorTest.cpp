@@ -432,6 +432,21 @@ TEST(vSimpleDoor, ASecondOpenerChangesTheSideOnlyNearClosed) {
     }
 }
 
+TEST(vSimpleDoor, ASecondPressMidSwingJoinsTheRunningSwing) {
+    DoorRig r;
+    r.start();
+    r.pressFrom(30.0f);
+    r.w.run(0.1);
+    const float before = r.swing();
+    r.controller->OpenDoor();
+    r.w.run(0.1);
+    EXPECT_NEAR(r.swing() - before, 20.0f, 4.0f) << "still 200 degrees a second";
+    r.w.run(0.5);
+    EXPECT_EQ(r.swing(), 90.0f);
+    EXPECT_EQ(r.opened, 1) << "one opening, one onOpen";
+    EXPECT_FALSE(r.door->isInTransition);
+}
+
 TEST(vSimpleDoor, AClosingAskedForDuringAnOpeningTakesOverAndEnds) {
     DoorRig r;
     r.door->timeToClose = 0.0f;
