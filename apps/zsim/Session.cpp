@@ -2,16 +2,34 @@
 
 #include <fmt/format.h>
 
+#include "apps/zsim/Recorder.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/ui/Button.h"
+#include "game/enemies/ZombieAI.h"
+#include "game/level/GameController.h"
+#include "game/scripting/PriorityHudMarker.h"
+#include "plugins/shooter/WeaponManager.h"
 
 namespace zsim {
 
 namespace {
 constexpr float kFrameSeconds = 1.0f / 60.0f;
+
+// The game keeps a few values class-wide, for the life of the process (the kill count, the
+// revive counter, the highest marker priority, the shot flag); a run starts them afresh as a
+// launch of the game would, so that one seed repeats in any process and after any other run.
+void resetClassWideValues() {
+    GameController::zombieKill = 0;
+    ZombieAI::TempCounter = 0.0f;
+    PriorityHudMarker::priorityValueStatic = 0;
+    shooter::WeaponManager::shoot = false;
+}
 }  // namespace
 
 Session::Session(RunOptions options, std::ostream& out) : options_(std::move(options)), out_(out) {
+    resetClassWideValues();
     world_ = std::make_unique<engine::World>(options_.seed);
     if (!options_.logFile.empty()) {
         logFile_.open(options_.logFile);
@@ -41,6 +59,15 @@ Session::Session(RunOptions options, std::ostream& out) : options_(std::move(opt
 
 Session::~Session() = default;
 
+void Session::recordFrames(std::function<bool(const std::string& record)> sink) {
+    recordSink_ = std::move(sink);
+    recorder_ = std::make_unique<Recorder>(*world_, *reporter_);
+}
+
+void Session::replayInputs(std::vector<engine::InputState> inputs) {
+    tape_ = std::move(inputs);
+}
+
 RunResult Session::run() {
     engine::World& world = *world_;
     auto& scenes = world.service<engine::SceneManager>();
@@ -59,10 +86,29 @@ RunResult Session::run() {
         return result;
     }
     const double limit = options_.scene ? options_.seconds : options_.maxSeconds;
-    while (world.time().realTimeSinceStart < limit && !autopilot_->finished()) {
-        autopilot_->beforeFrame();
+    for (std::size_t frame = 0;
+         world.time().realTimeSinceStart < limit && (tape_ || !autopilot_->finished()); ++frame) {
+        if (tape_) {
+            if (frame >= tape_->size()) {
+                break;
+            }
+            // The presses first, as the autopilot makes them before it leaves the controls.
+            const engine::InputState& input = (*tape_)[frame];
+            for (const std::string& button : input.pressed) {
+                engine::ui::pressButton(world, button);
+            }
+            world.service<engine::Input>().restore(input);
+        } else {
+            autopilot_->beforeFrame();
+        }
+        if (recorder_) {
+            recorder_->beforeStep();
+        }
         world.step(kFrameSeconds);
         reporter_->afterFrame();
+        if (recorder_ && !recordSink_(recorder_->afterStep())) {
+            break;
+        }
     }
     // Repeats of an error still folded are counted in the log before the run ends.
     world.log().flushRepeats(true);

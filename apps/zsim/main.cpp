@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include "apps/zsim/BatchRunner.h"
+#include "apps/zsim/Recording.h"
 #include "apps/zsim/Session.h"
 
 namespace {
@@ -56,13 +57,35 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     batch->add_option("--jobs", jobs, "parallel runs (default: one per core)");
 
+    // Recordings: --record, and the replay subcommand that checks or inspects one.
+    std::filesystem::path recordFile;
+    app.add_option("--record", recordFile,
+                   "write a replay of the run to this file (see `zsim view` and `zsim replay`)");
+    CLI::App* replay = app.add_subcommand(
+        "replay", "play a recording's inputs again and check that the run repeats bit for bit");
+    std::filesystem::path replayFile;
+    bool verify = false;
+    std::optional<std::size_t> dumpFrame;
+    replay->add_option("file", replayFile, "the recording")->required()->check(CLI::ExistingFile);
+    replay->add_flag("--verify", verify,
+                     "re-simulate from the inputs alone; name the first frame that differs");
+    replay->add_option("--frame", dumpFrame,
+                       "print what the viewer shows at this frame index (JSON) and stop");
+
     CLI11_PARSE(app, argc, argv);
+
+    if (*replay) {
+        return zsim::replayCommand(replayFile, options.buildList, verify, dumpFrame, std::cout);
+    }
 
     if (*batch) {
         return zsim::runBatch(options, seeds, jobs, std::cout) ? 0 : 1;
     }
     if (*scene) {
         options.scene = sceneName;
+    }
+    if (!recordFile.empty()) {
+        return zsim::recordCommand(options, recordFile, std::cout);
     }
     zsim::Session session(options, std::cout);
     const zsim::RunResult result = session.run();

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Plays seeds 1..N twice each, recording both runs, and checks that the two recordings are the
+# same byte for byte (inputs, every frame's snapshot and the world digest of every second).
+# Usage: scripts/check_determinism.sh [seeds=1000] [parallel runs=6] [extra zsim options...]
+# Not part of CI: a thousand seeds take a few minutes. Needs a Release build.
+set -euo pipefail
+seeds=${1:-1000}
+jobs=${2:-6}
+shift $(( $# < 2 ? $# : 2 ))
+here=$(cd "$(dirname "$0")/.." && pwd)
+zsim="$here/build/release/apps/zsim"
+[ -x "$zsim" ] || { echo "check_determinism: build first (cmake --build --preset release)" >&2; exit 2; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# A copy, so a rebuild while the check runs does not change the program under test.
+cp "$zsim" "$work/zsim"
+zsim="$work/zsim"
+export zsim work
+extra="$*"
+export extra
+
+one() {
+  local s=$1
+  # shellcheck disable=SC2086
+  "$zsim" --seed "$s" --quiet --record "$work/$s.a" $extra > /dev/null || { echo "FAILED $s"; return; }
+  # shellcheck disable=SC2086
+  "$zsim" --seed "$s" --quiet --record "$work/$s.b" $extra > /dev/null || { echo "FAILED $s"; return; }
+  if cmp -s "$work/$s.a" "$work/$s.b"; then
+    echo "same $s"
+  else
+    echo "DIFFERENT $s"
+  fi
+  rm -f "$work/$s.a" "$work/$s.b"
+}
+export -f one
+
+start=$(date +%s)
+seq 1 "$seeds" | nice -n 10 xargs -P "$jobs" -I{} bash -c 'one {}' > "$work/results"
+elapsed=$(( $(date +%s) - start ))
+same=$(grep -c '^same' "$work/results" || true)
+different=$(grep -E '^(DIFFERENT|FAILED)' "$work/results" | sort -k2 -n | tr '\n' ' ' || true)
+echo "seeds: $seeds, runs: $(( seeds * 2 )), identical pairs: $same, in ${elapsed} s"
+if [ -n "$different" ]; then
+  echo "seeds whose runs differ or fail: $different"
+  exit 1
+fi
+echo "every pair of runs gave identical recordings and digests"
