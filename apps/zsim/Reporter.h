@@ -7,12 +7,16 @@
 namespace engine {
 class World;
 }
+namespace ads {
+struct AdEvent;
+}
 
 namespace zsim {
 
 /// Prints what a player would see: a status line about once a second of game time (countdown,
 /// time spent, health, kills), a line for every panel that comes up, every button the autopilot
-/// presses and every advert requested.
+/// presses, every advert requested and every advert the ad networks show (videos with their
+/// placement; interstitial loads, shows and closes).
 class Reporter {
   public:
     Reporter(engine::World& world, std::ostream& out, bool quiet);
@@ -28,6 +32,7 @@ class Reporter {
     void printStatus();
     void watchPanels();
     void watchAdverts();
+    void advert(const ads::AdEvent& event);
 
     engine::World& world_;
     std::ostream& out_;
