@@ -4,8 +4,10 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/core/Service.h"
+#include "engine/core/Time.h"
 
 namespace engine {
 class World;
@@ -105,6 +107,22 @@ class AdSimulator : public engine::Service {
     AdSimulationOverrides overrides_;
     std::function<void(const AdEvent&)> observer_;
 };
+
+/// Takes out of `pending` what the networks owe by now, in order: entries (with `frame`, the
+/// frame they were made in, and `due`, a real time) made in an earlier frame whose time has come.
+/// Their handlers run after this returns, so a handler may add entries safely.
+template <class Pending>
+std::vector<Pending> takeDue(std::vector<Pending>& pending, const engine::Time& time) {
+    std::vector<Pending> due;
+    std::erase_if(pending, [&](Pending& p) {
+        if (p.frame < time.frameCount && p.due <= time.realTimeSinceStart) {
+            due.push_back(std::move(p));
+            return true;
+        }
+        return false;
+    });
+    return due;
+}
 
 }  // namespace ads
 

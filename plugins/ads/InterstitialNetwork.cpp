@@ -78,18 +78,8 @@ void InterstitialNetwork::schedule(Interstitial& target, Note note, double after
 }
 
 void InterstitialNetwork::afterUpdate(float /*deltaSeconds*/) {
-    const auto& time = world_.time();
-    // Handlers load new interstitials: take the due notes out before running any. They keep the
-    // order they were scheduled in (a close before its screen's destruction).
-    std::vector<Pending> due;
-    std::erase_if(pending_, [&](Pending& p) {
-        if (p.frame < time.frameCount && p.due <= time.realTimeSinceStart) {
-            due.push_back(std::move(p));
-            return true;
-        }
-        return false;
-    });
-    for (Pending& p : due) {
+    // In the order scheduled: a close comes before its screen's destruction.
+    for (Pending& p : takeDue(pending_, world_.time())) {
         if (std::shared_ptr<Interstitial> target = p.target.lock()) {
             deliver(*target, p.note);
         }

@@ -44,17 +44,8 @@ void VideoAdSdk::show(std::string_view placement, ShowOptions options) {
 }
 
 void VideoAdSdk::afterUpdate(float /*deltaSeconds*/) {
-    const auto& time = world_.time();
-    // Handlers may show another video: take the due ones out before running any.
-    std::vector<Pending> due;
-    std::erase_if(pending_, [&](Pending& p) {
-        if (p.frame < time.frameCount && p.due <= time.realTimeSinceStart) {
-            due.push_back(std::move(p));
-            return true;
-        }
-        return false;
-    });
-    for (Pending& p : due) {
+    // Handlers may show another video.
+    for (Pending& p : takeDue(pending_, world_.time())) {
         if (p.handler) {
             p.handler(p.result);
         }

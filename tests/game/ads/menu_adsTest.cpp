@@ -1,10 +1,14 @@
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "game/shell/PrefKeys.h"
 #include "tests/game/ads/AdsFixture.h"
+
+static_assert(!std::is_same_v<menu_ads::AdCompany, AdsManager::AdCompany>,
+              "the menu's companies are a type of their own");
 
 namespace {
 
