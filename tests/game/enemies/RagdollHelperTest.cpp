@@ -98,7 +98,7 @@ struct Level {
         rightToes.transform().setLocalPosition({0.0f, 0.0f, -0.1f});
 
         c.animator = &c.root->addComponent<engine::Animator>();
-        test::describeZombieAnimator(*c.animator);
+        test::useZombieAnimator(w.world, *c.animator);
         using engine::HumanBone;
         c.animator->bones = {{HumanBone::Hips, c.hips},        {HumanBone::Head, c.head},
                              {HumanBone::LeftFoot, &leftFoot}, {HumanBone::RightFoot, &rightFoot},

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -328,6 +329,27 @@ TEST_F(ZombieBrain, DummyDeathCountsOnlyTheKillFallsAndRunsOnDeathThreeSecondsLa
     f.advance(120.0, 0.5f);
     EXPECT_FALSE(z.ai->gotUp) << "a dummy never comes back";
     EXPECT_EQ(z.ai->CurrentHealth, 0);
+}
+
+TEST_F(ZombieBrain, AKilledDummysBodyFallsToTheFloorAndStaysThere) {
+    Zombie z = f.zombie({.aiState = AiState::Dummy, .health = 10});
+    findPlayer(z);
+    const std::pair<const char*, engine::GameObject*> parts[] = {
+        {"hips", z.hips}, {"spine", z.spine}, {"head", z.head}};
+    z.ai->Damage(10);
+    f.advance(5.0);
+    for (const auto& [name, part] : parts) {
+        SCOPED_TRACE(name);
+        EXPECT_LT(part->transform().position().y, 0.5f) << "lying on the floor";
+    }
+    float highest = -1.0f;
+    for (int frame = 0; frame < 400; ++frame) {
+        f.advance(0.05, 0.05f);
+        for (const auto& [name, part] : parts) {
+            highest = std::max(highest, part->transform().position().y);
+        }
+    }
+    EXPECT_LT(highest, 0.5f) << "no part rises again in the next 20 s";
 }
 
 // --- revives ----------------------------------------------------------------------------------
