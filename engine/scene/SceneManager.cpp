@@ -137,6 +137,7 @@ void SceneManager::open(const OpenScene& scene, LoadMode mode) {
             world_.destroyScene(closing.id);
         }
         world_.setCurrentScene(scene.id);
+        world_.notifyScenesReplaced();
     }
     open_.push_back(scene);
 }

@@ -20,8 +20,9 @@ using SceneTarget = std::variant<int, std::string>;
 /// 1 second of scaled time, starts loading `target` with activation held back and keeps it in
 /// `ao`, then every frame mirrors the load's progress on `progressBar` and allows activation once
 /// the progress is exactly 0.9; with `logProgress` each frame's progress also goes to the engine
-/// log as a plain number. It ends when the load is done (or when the scene change ends `owner`).
-/// An unknown scene is logged by the scene manager and ends the sequence with nothing changed.
+/// log as a plain number, the shortest text that reads back as the same float ("0.045"). It ends
+/// when the load is done (or when the scene change ends `owner`). An unknown scene is logged by the
+/// scene manager and ends the sequence with nothing changed.
 ///
 /// `pending` is true from the sequence's start (before its one-second wait) until it ends. An
 /// owner runs one timed load at a time: its buttons that change scene start nothing while

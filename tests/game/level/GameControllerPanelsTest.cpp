@@ -412,6 +412,44 @@ TEST_F(TimedLoad, ASecondPanelPressWhileATimedLoadIsPendingStartsNothing) {
     }
 }
 
+TEST_F(TimedLoad, TheNextLevelStartsWithTheClocksTheEndOfTheLastOneFroze) {
+    using Press = void (*)(GameController&);
+    struct Case {
+        const char* name;
+        Press end;
+        Press button;
+    };
+    const Case cases[] = {
+        {"level clear, next level", [](GameController& g) { g.LevelClear(); },
+         [](GameController& g) { g.levelClearButtons(1); }},
+        {"level clear, main menu", [](GameController& g) { g.LevelClear(); },
+         [](GameController& g) { g.levelClearButtons(0); }},
+        {"game over, retry", [](GameController& g) { g.GameOver(); },
+         [](GameController& g) { g.GameOverButtons(0); }},
+        {"game over, main menu", [](GameController& g) { g.GameOver(); },
+         [](GameController& g) { g.GameOverButtons(1); }},
+        {"inventory open, next level", [](GameController& g) { g.InventoryButton(); },
+         [](GameController& g) { g.NextLevelButton("Level2"); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        test::TestWorld world;
+        test::LevelFixture other(world);
+        world.frame();
+        k.end(*other.controller);
+        world.run(10.0);
+        ASSERT_LT(other.clockScale("enemy"), 1.0f);
+        engine::ObjectRef oldMarker(other.build.marker("Level1"));
+        k.button(*other.controller);
+        for (int i = 0; i < 600 && oldMarker; ++i) {
+            world.frame();
+        }
+        ASSERT_FALSE(oldMarker) << "the level scene was replaced";
+        EXPECT_EQ(other.clockScale("enemy"), 1.0f);
+        EXPECT_EQ(other.clockScale("sound"), 1.0f);
+    }
+}
+
 TEST_F(TimedLoad, RetryAndRestartReloadTheLevelAtOnce) {
     for (bool gameOverPanel : {true, false}) {
         SCOPED_TRACE(gameOverPanel ? "GameOverButtons(0)" : "PauseButtons(1)");
