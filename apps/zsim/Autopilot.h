@@ -21,7 +21,8 @@ class Reporter;
 /// Plays the campaign the way a person would. It reads only what a player can see (which panels
 /// and buttons are up, labels, where the player, the exit and the zombies are, the lie of the
 /// land) and acts only through what a player has: pressing buttons and pushing the movement
-/// axes. It never calls a game component.
+/// axes. It never calls a game component. While a cutscene has taken the controls it waits, as a
+/// player watching it would, and then looks at the screen for a moment before acting.
 ///
 /// The campaign: pick Carlos, open the first level, walk to its exit, note the level-clear panel,
 /// go on to the next level and clear it too, return to the main menu, and check that every level
@@ -62,6 +63,7 @@ class Autopilot {
     bool characterPicked_ = false;
     bool levelRequested_ = false;
     double waitUntil_ = 0.0;
+    bool watchingCutscene_ = false;
     std::vector<engine::Vec3> route_;
     double routePlannedAt_ = -1.0;
     bool sawGameOver_ = false;
