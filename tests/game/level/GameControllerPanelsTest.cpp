@@ -273,6 +273,9 @@ std::vector<std::string> progressLines(const engine::Log& log) {
     return lines;
 }
 
+/// A press of one of the controller's buttons.
+using Press = void (*)(GameController&);
+
 struct TimedLoad : Panels {
     TimedLoad() { scenes().setObjectsPerFrame(1); }
 };
@@ -371,7 +374,6 @@ TEST_F(TimedLoad, TheLoggedProgressIsTheShortestTextOfEachValue) {
 }
 
 TEST_F(TimedLoad, ASecondPanelPressWhileATimedLoadIsPendingStartsNothing) {
-    using Press = void (*)(GameController&);
     struct Case {
         const char* name;
         Press first;
@@ -413,7 +415,6 @@ TEST_F(TimedLoad, ASecondPanelPressWhileATimedLoadIsPendingStartsNothing) {
 }
 
 TEST_F(TimedLoad, TheNextLevelStartsWithTheClocksTheEndOfTheLastOneFroze) {
-    using Press = void (*)(GameController&);
     struct Case {
         const char* name;
         Press end;
