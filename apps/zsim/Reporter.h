@@ -7,6 +7,9 @@
 namespace engine {
 class World;
 }
+namespace shooter {
+class PlayerController;
+}
 
 namespace zsim {
 
@@ -28,6 +31,8 @@ class Reporter {
     void printStatus();
     void watchPanels();
     void watchAdverts();
+    /// A line each time a bullet hits the player.
+    void watchShots();
 
     engine::World& world_;
     std::ostream& out_;
@@ -36,6 +41,8 @@ class Reporter {
     std::map<std::string, bool> panelShown_;
     std::map<std::string, int> advertFlags_;
     std::string lastScene_;
+    const shooter::PlayerController* shotWatched_ = nullptr;
+    int shotsSeen_ = 0;
 };
 
 }  // namespace zsim
