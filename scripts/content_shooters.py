@@ -60,7 +60,8 @@ GET_UP_SECONDS = 2.0
 
 BODY = comp("CapsuleCollider", radius=0.4, height=1.8, center=[0.0, 0.9, 0.0])
 MUZZLE_AT = [0.15, 1.4, 0.6]
-EYE_AT = [0.0, 1.6, 0.2]
+# At the head's centre: a player pressed close (half a unit) is still outside it.
+EYE_AT = [0.0, 1.6, 0.0]
 
 
 def _objects(build):
