@@ -15,6 +15,8 @@
 #include "game/enemies/RagdollHelper.h"
 #include "plugins/shooter/PlayerController.h"
 
+using namespace engine::log_literals;
+
 namespace {
 
 const engine::Registration<NewEnemyAi> registration("NewEnemyAi", [](auto& t) {
@@ -132,7 +134,7 @@ void NewEnemyAi::onUpdate() {
 
     if (d > kNearDistance && !isInFov && !heardSound && chaseTime <= 0.0f) {
         Patrol();
-        log.info("in Patrol");
+        log.info("in Patrol"_line);
         return;
     }
     bool attackAllowed = false;
@@ -140,23 +142,23 @@ void NewEnemyAi::onUpdate() {
         if (d > kArmsLength) {
             Chase();
             chaseTime = kChaseMemorySeconds;
-            log.info("in chase 2");
+            log.info("in chase 2"_line);
             return;
         }
         attackAllowed = true;
     } else if (heardSound) {
         Investigation();
-        log.info("in investigation");
+        log.info("in investigation"_line);
         return;
     } else if (chaseTime > 0.0f) {
         chaseTime -= world().time().deltaTime;
         Chase();
-        log.info("in chase 1");
+        log.info("in chase 1"_line);
         return;
     }
     if (d < kArmsLength && attackAllowed) {
         Shoot();
-        log.info("in Attack");
+        log.info("in Attack"_line);
     }
 }
 
@@ -183,7 +185,9 @@ bool NewEnemyAi::inFov(engine::Transform& Enemy, engine::Transform& target, floa
         if (!hit) {
             continue;
         }
-        world().log().info(hit->transform->gameObject().name());
+        if (world().log().keeps(engine::LogLevel::Info)) {
+            world().log().info(hit->transform->gameObject().name());
+        }
         if (hit->transform != &target) {
             continue;
         }
@@ -238,7 +242,9 @@ void NewEnemyAi::Investigation() {
         show(false, true, false, false);
         return;
     }
-    world().log().info(fmt::format("{}", distance));
+    if (world().log().keeps(engine::LogLevel::Info)) {
+        world().log().info(fmt::format("{}", distance));
+    }
     heardSound = false;
 }
 

@@ -11,6 +11,8 @@
 #include "plugins/shooter/PlayerController.h"
 #include "plugins/shooter/WeaponManager.h"
 
+using namespace engine::log_literals;
+
 namespace {
 
 constexpr float kPatrolArrivedDistance = 3.0f;
@@ -83,7 +85,7 @@ void ShootingEnemy::onUpdate() {
     }
 
     if (RunOnShot) {
-        logLine("inside run shot");
+        world().log().info("inside run shot"_line);
         if (boundary < d && d < kAlertFarthest) {
             runAt(*agent, target, deltaSeconds);
         } else if (d < boundary) {
@@ -106,7 +108,7 @@ void ShootingEnemy::onUpdate() {
     }
 
     if (rules_.loseDistance > 0.0f && d > rules_.loseDistance) {
-        logLine("far");
+        world().log().info("far"_line);
         detected = false;
         startwalk = true;
     }
@@ -132,10 +134,10 @@ void ShootingEnemy::playerDeadPatrol(engine::NavMeshAgent* agent, float deltaSec
 }
 
 void ShootingEnemy::patrolStep(engine::NavMeshAgent& agent, float deltaSeconds) {
-    logLine("shloud walk");
+    world().log().info("shloud walk"_line);
     if (agent.remainingDistance() < kPatrolArrivedDistance) {
         show(Pose::Idle);
-        if (pause(agent, deltaSeconds)) {
+        if (pause(agent, deltaSeconds) && world().log().keeps(engine::LogLevel::Info)) {
             world().log().info("WAlk" + gameObject().name());
         }
         return;
@@ -183,10 +185,6 @@ void ShootingEnemy::show(Pose pose) {
 
 float ShootingEnemy::shootBoundary() const {
     return rules_.fixedShootDistance > 0.0f ? rules_.fixedShootDistance : shootingDistance;
-}
-
-void ShootingEnemy::logLine(const char* text) {
-    world().log().info(text);
 }
 
 void ShootingEnemy::onTriggerEnter(engine::Collider& other) {

@@ -124,7 +124,6 @@ class ShootingEnemy : public engine::Component {
     /// The pause at a walking point; true when it ran out this frame (the next point is set).
     bool pause(engine::NavMeshAgent& agent, float deltaSeconds);
     float shootBoundary() const;
-    void logLine(const char* text);
     engine::Vec3 playerPosition() const;
     shooter::PlayerController* playerController();
 

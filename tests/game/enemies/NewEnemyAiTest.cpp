@@ -196,8 +196,8 @@ TEST_F(Soldier, AHeardSoundIsWalkedToFirstThenItPatrols) {
     bool loggedDistance = false;
     for (const engine::LogLine& line : w.log().lines()) {
         char* end = nullptr;
-        const float value = std::strtof(line.text.c_str(), &end);
-        if (end && *end == '\0' && end != line.text.c_str()) {
+        const float value = std::strtof(line.text.str().c_str(), &end);
+        if (end && *end == '\0' && end != line.text.str().c_str()) {
             loggedDistance = value < 2.0f;
         }
     }
