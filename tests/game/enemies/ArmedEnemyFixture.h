@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,6 +21,11 @@
 #include "tests/support/TestWorld.h"
 
 namespace test {
+
+/// Distance on the ground plane.
+inline float flatDistance(engine::Vec3 a, engine::Vec3 b) {
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
 
 /// A flat walkable floor from x = -50 to 50 and z = -20 to 20 (top at y = 0) with its
 /// navigation mesh, the player as the levels make it (tagged "Player", a PlayerController, a

@@ -13,10 +13,7 @@ namespace {
 
 using engine::Vec3;
 using test::ArmedEnemyFixture;
-
-float flatDistance(Vec3 a, Vec3 b) {
-    return std::hypot(a.x - b.x, a.z - b.z);
-}
+using test::flatDistance;
 
 /// The content's soldier at the origin facing +Z (view cone of 60 degrees either side, 12 deep),
 /// with the player known (its 0.2 s search has run).

@@ -11,10 +11,7 @@ namespace {
 
 using engine::Vec3;
 using test::ArmedEnemyFixture;
-
-float flatDistance(Vec3 a, Vec3 b) {
-    return std::hypot(a.x - b.x, a.z - b.z);
-}
+using test::flatDistance;
 
 struct ArmedEnemies : ::testing::Test {
     /// A ShootingAI that has noticed the player (as after an armed walk into its volume).
