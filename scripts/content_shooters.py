@@ -30,8 +30,9 @@ points are then left out: whoever copies it sets them).
 
     level2_enemies() -> list[dict]
         Level2's patrol of each kind: a dormant ShootingAI "Guard" by the way to the exit,
-        woken by walking into its volume armed; a ZombieAI1 "Gunman" patrolling the first
-        stretch from the start; a NewEnemyAi "Soldier" that first walks to where it heard
+        woken by walking into its volume armed; a ZombieAI1 "Gunman" (a tough one, 600 health)
+        patrolling by the west end of the long wall, which the way to the exit rounds within
+        its 2-unit shooting reach; a NewEnemyAi "Soldier" that first walks to where it heard
         something near the exit, then patrols; and their bullet.
 
     enemy_templates() -> Scene
@@ -202,8 +203,8 @@ def level2_enemies():
     objects = bullet_template("EnemyBullet")
     objects += armed_human("Guard", "ShootingAI", [1, 0, 5], [[1, 0, 5], [8, 0, 6]],
                            "EnemyBullet", trigger_radius=8.0)
-    objects += armed_human("Gunman", "ZombieAI1", [-8, 0, -8], [[-8, 0, -8], [-2, 0, -4]],
-                           "EnemyBullet")
+    objects += armed_human("Gunman", "ZombieAI1", [-5.8, 0, 2], [[-5.8, 0, 2], [-6.5, 0, 0]],
+                           "EnemyBullet", health=600)
     objects += soldier("Soldier", [12, 0, 14], [[12, 0, 14], [4, 0, 16]],
                        heard_sound_at=[-2, 0, 12])
     return objects

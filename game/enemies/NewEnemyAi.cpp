@@ -171,7 +171,8 @@ bool NewEnemyAi::inFov(engine::Transform& Enemy, engine::Transform& target, floa
     const int count = physics.overlapSphere(eye, maxRadius, found);
     bool seen = false;
     for (int i = 0; i < count && !seen; ++i) {
-        if (&found[static_cast<std::size_t>(i)]->transform() != &target) {
+        // One transform per object: comparing the objects spares a call per collider found.
+        if (&found[static_cast<std::size_t>(i)]->gameObject() != &target.gameObject()) {
             continue;
         }
         const engine::Vec3 toTarget = at - eye;
