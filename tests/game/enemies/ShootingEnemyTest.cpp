@@ -303,4 +303,23 @@ TEST_F(ArmedEnemies, WhileThePlayerIsDeadTheyOnlyPatrolEvenWithTheAgentOff) {
     EXPECT_TRUE(w.log().lines().empty());
 }
 
+TEST_F(ArmedEnemies, WithThePlayerDeadZombieAI1CrossFadesIntoItsPatrolWhereShootingAISwitches) {
+    ShootingAI& guard = awakeGuard();
+    ZombieAI1& gunman = f.enemy<ZombieAI1>("ZombieAI1", {0.0f, 0.0f, 0.0f});
+    f.placePlayer(guard, {1.5f, 0.0f, 0.0f});
+    w.frame();
+    ASSERT_EQ(f.state(guard), "Pistol_Shoot");
+    ASSERT_EQ(f.state(gunman), "Pistol_Shoot");
+    f.player->setHealth(0.0f);
+    w.frame();
+    EXPECT_EQ(f.state(guard), "Idle");
+    EXPECT_FALSE(guard.getComponent<engine::Animator>()->isInTransition());
+    const auto& gunmanAnimator = *gunman.getComponent<engine::Animator>();
+    EXPECT_TRUE(gunmanAnimator.isInTransition());
+    EXPECT_EQ(gunmanAnimator.nextStateName(), "Idle");
+    EXPECT_EQ(f.agent(gunman).speed, 0.0f) << "pausing where it stands";
+    w.run(0.6);
+    EXPECT_EQ(f.state(gunman), "Idle") << "half a clip of the 1 s shooting state later";
+}
+
 }  // namespace
