@@ -35,6 +35,25 @@ void EnemyBullet::onUpdate() {
     }
     engine::Transform& own = transform();
     const engine::Vec3 from = own.position();
+    if (!launched_) {
+        launched_ = true;
+        // A ray does not meet a collider it starts in: a muzzle already inside the player (a
+        // shot at point-blank range) or inside a wall is settled here.
+        engine::Collider* touching[kStartOverlaps] = {};
+        const int count =
+            world().service<engine::PhysicsWorld>().overlapSphere(from, 0.0f, touching);
+        if (count > 0) {
+            for (int i = 0; i < count; ++i) {
+                if (shooter::PlayerController* player = playerOwning(touching[i]->transform())) {
+                    player->takeDamage(damage, true);
+                    break;
+                }
+            }
+            spent_ = true;
+            world().destroy(gameObject());
+            return;
+        }
+    }
     const engine::Vec3 direction = own.forward();
     const float flight = speed * world().time().deltaTime;
     if (!(flight > 0.0f)) {

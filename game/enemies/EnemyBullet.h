@@ -10,7 +10,8 @@
 /// player (a PlayerController on the collider's object or an ancestor), the player takes
 /// `damage` through the character framework, with its hit reaction; anything else (a wall,
 /// another enemy) just stops it. A bullet that meets nothing is gone `lifetime` seconds after
-/// it was made. A bullet never hurts an enemy.
+/// it was made. A bullet never hurts an enemy. A bullet made inside something solid (a muzzle
+/// pressed into the player, or poking through a wall) meets it at once.
 class EnemyBullet : public engine::Component {
   public:
     /// Units per second of scaled time.
@@ -24,5 +25,7 @@ class EnemyBullet : public engine::Component {
     void onUpdate() override;
 
   private:
+    static constexpr int kStartOverlaps = 8;
+    bool launched_ = false;
     bool spent_ = false;
 };

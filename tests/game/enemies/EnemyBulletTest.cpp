@@ -30,6 +30,25 @@ TEST_F(Bullets, ABulletHurtsThePlayerItMeetsOnceWithTheHitReactionAndIsGone) {
     EXPECT_EQ(alive(), 0);
 }
 
+TEST_F(Bullets, ABulletMadeInsideThePlayerOrAWallMeetsItAtOnce) {
+    f.playerObject->transform().setPosition({0.0f, 0.0f, 0.0f});
+    w.frames(2);
+    fire({0.1f, 1.2f, 0.0f});
+    w.frame();
+    EXPECT_EQ(f.player->currentHealth, 95.0f) << "point-blank: the muzzle inside the player";
+    EXPECT_EQ(alive(), 0);
+
+    engine::GameObject& wall = w.object("wall");
+    wall.transform().setPosition({5.0f, 1.0f, 0.0f});
+    wall.addComponent<engine::BoxCollider>().size = {1.0f, 3.0f, 3.0f};
+    f.playerObject->transform().setPosition({10.0f, 0.0f, 0.0f});
+    w.frames(2);
+    fire({5.0f, 1.2f, 0.0f});
+    w.run(0.5);
+    EXPECT_EQ(f.player->currentHealth, 95.0f) << "a muzzle inside a wall fires into it";
+    EXPECT_EQ(alive(), 0);
+}
+
 TEST_F(Bullets, AWallStopsABulletAndOneThatMeetsNothingIsGoneAfterItsLifetime) {
     f.playerObject->transform().setPosition({10.0f, 0.0f, 0.0f});
     engine::GameObject& wall = w.object("wall");
