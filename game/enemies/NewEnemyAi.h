@@ -25,7 +25,8 @@ class NavMeshAgent;
 ///
 /// The player is seen only through a collider on the very object held in `Player`, and only
 /// when the first solid thing on the line from the eye is that collider: trigger volumes do not
-/// block sight. A player straight above or below the eye counts as straight ahead. The sight
+/// block sight. A player straight above or below the eye counts as straight ahead; a soldier
+/// without a `VisionCenterPoint` sees nothing. The sight
 /// sphere's colliders go into one buffer of 10,000 entries shared by every soldier of the
 /// thread (made once, on the first sight test); colliders beyond that many are not considered.
 ///

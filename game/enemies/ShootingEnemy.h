@@ -55,7 +55,10 @@ struct ShootingEnemyRules {
 ///
 /// Every distance test is strict except hearing (≤): at exactly a boundary the enemy neither
 /// chases nor shoots. The hearing alert `RunOnShot` is cleared only by `runOnShotFalse`, which
-/// only hits schedule, so an enemy that heard a shot and is never hit stays alerted.
+/// only hits schedule, so an enemy that heard a shot and is never hit stays alerted. Every frame
+/// in which the flag is up and the player within hearing schedules another `gunfiredfalse` 5 s
+/// on (at most 5 s worth of frames are pending per enemy); the first to run lowers the flag for
+/// everyone.
 ///
 /// The player is the object tagged "Player" when the enemy first becomes active; without one
 /// the enemy does nothing. The player's health is that of its PlayerController (a player
