@@ -1,5 +1,6 @@
 #include "game/enemies/EnemyMoves.h"
 
+#include "engine/animation/Animator.h"
 #include "engine/core/GameObject.h"
 #include "engine/navigation/NavMeshAgent.h"
 #include "plugins/shooter/PlayerController.h"
@@ -26,6 +27,15 @@ void turnTowards(engine::Transform& self, engine::Vec3 target, float factor, boo
         look.y = 0.0f;
     }
     self.setRotation(engine::slerpClamped(self.rotation(), engine::lookRotation(look), factor));
+}
+
+void prefetchAgentAndAnimator(const engine::NavMeshAgent* agent, const engine::Animator* animator) {
+    if (agent) {
+        agent->prefetch();
+    }
+    if (animator) {
+        animator->prefetchParameters();
+    }
 }
 
 engine::Vec3 positionOf(const engine::ObjectRef& primary, const engine::ObjectRef& fallback,

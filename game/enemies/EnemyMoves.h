@@ -7,6 +7,7 @@
 #include "engine/core/Value.h"
 
 namespace engine {
+class Animator;
 class NavMeshAgent;
 class Transform;
 }  // namespace engine
@@ -26,6 +27,9 @@ void goToNextWalkingPoint(const std::vector<engine::ObjectRef>& points, int& ind
 /// Turns `self` part of the way (`factor`, clamped to [0, 1]) from its rotation to the one
 /// looking at `target`; `level` drops the vertical part of the look first.
 void turnTowards(engine::Transform& self, engine::Vec3 target, float factor, bool level = false);
+
+/// Asks for the memory a brain's step reads of its agent and animator (either may be null).
+void prefetchAgentAndAnimator(const engine::NavMeshAgent* agent, const engine::Animator* animator);
 
 /// The position of `primary`, else of `fallback`, else `none` (both gone or unset).
 engine::Vec3 positionOf(const engine::ObjectRef& primary, const engine::ObjectRef& fallback,

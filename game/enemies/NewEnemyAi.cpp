@@ -110,12 +110,7 @@ void NewEnemyAi::findPlayerWithDelay() {
 }
 
 void NewEnemyAi::prefetchStepData() const {
-    if (const engine::NavMeshAgent* agent = navmesh.get()) {
-        agent->prefetch();
-    }
-    if (const engine::Animator* animator = anim.get()) {
-        animator->prefetchParameters();
-    }
+    enemy_moves::prefetchAgentAndAnimator(navmesh.get(), anim.get());
 }
 
 void NewEnemyAi::onUpdate() {

@@ -137,12 +137,7 @@ void ZombieAI::findPlayerWithDelay() {
 }
 
 void ZombieAI::prefetchStepData() const {
-    if (const engine::NavMeshAgent* agent = navmesh.get()) {
-        agent->prefetch();
-    }
-    if (const engine::Animator* animator = anim.get()) {
-        animator->prefetchParameters();
-    }
+    enemy_moves::prefetchAgentAndAnimator(navmesh.get(), anim.get());
 }
 
 void ZombieAI::onUpdate() {
