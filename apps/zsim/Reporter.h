@@ -9,6 +9,9 @@
 namespace engine {
 class World;
 }
+namespace ads {
+struct AdEvent;
+}
 namespace shooter {
 class PlayerController;
 }
@@ -17,8 +20,9 @@ namespace zsim {
 
 /// Prints what a player would see: a status line about once a second of game time (countdown,
 /// time spent, health, kills), a line for every panel that comes up, every button the autopilot
-/// presses, every advert requested, every HUD marker shown, hidden or recoloured, and every door
-/// opened, closed, unlocked or found locked.
+/// presses, every advert requested, every advert the ad networks show (videos with their
+/// placement; interstitial loads, shows and closes), every HUD marker shown, hidden or
+/// recoloured, and every door opened, closed, unlocked or found locked.
 class Reporter {
   public:
     Reporter(engine::World& world, std::ostream& out, bool quiet);
@@ -38,6 +42,7 @@ class Reporter {
     void watchShots();
     void watchMarkers();
     void watchDoors();
+    void advert(const ads::AdEvent& event);
 
     engine::World& world_;
     std::ostream& out_;
