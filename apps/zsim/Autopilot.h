@@ -43,10 +43,16 @@ class Autopilot {
   private:
     void inMenu();
     void inLevel(engine::GameObject& player);
-    /// Aims at the nearest zombie in plain sight and holds the trigger.
+    /// Aims at the nearest zombie or armed enemy in plain sight and holds the trigger.
     void fightFrom(engine::GameObject& player);
-    std::optional<engine::Vec3> nearestVisibleZombie(engine::Vec3 eye,
+    /// The nearest zombie or armed enemy in plain sight, where to aim at it.
+    std::optional<engine::Vec3> nearestVisibleTarget(engine::Vec3 eye,
                                                      const engine::Transform& self) const;
+    /// The nearest object tagged `tag` nearer than `bestDistance` whose body is the first thing
+    /// on the line of sight; `bestDistance` becomes its distance.
+    std::optional<engine::Vec3> nearestVisible(const char* tag, engine::Vec3 eye,
+                                               const engine::Transform& self,
+                                               float& bestDistance) const;
     bool wantsInventory() const;
     /// With the inventory open: a health pack when the glow is lit, else the next weapon.
     void useInventory();
