@@ -10,6 +10,7 @@
 #include "game/level/GameController.h"
 #include "game/scripting/vSimpleDoor.h"
 #include "game/shell/PrefKeys.h"
+#include "plugins/ads/AdSimulator.h"
 #include "plugins/hud/HudMarker.h"
 #include "plugins/screenfx/BloodScreenFilter.h"
 #include "plugins/shooter/PlayerController.h"
@@ -32,7 +33,34 @@ std::span<const char* const> Reporter::panels() {
 }
 
 Reporter::Reporter(engine::World& world, std::ostream& out, bool quiet)
-    : world_(world), out_(out), quiet_(quiet) {}
+    : world_(world), out_(out), quiet_(quiet) {
+    world_.service<ads::AdSimulator>().setObserver(
+        [this](const ads::AdEvent& event) { advert(event); });
+}
+
+void Reporter::advert(const ads::AdEvent& event) {
+    using Kind = ads::AdEvent::Kind;
+    switch (event.kind) {
+        case Kind::VideoShown:
+            note("advert shown: " + event.placement);
+            break;
+        case Kind::InterstitialLoadRequested:
+            note("interstitial load: " + event.placement);
+            break;
+        case Kind::InterstitialLoaded:
+            note("interstitial loaded: " + event.placement);
+            break;
+        case Kind::InterstitialLoadFailed:
+            note(fmt::format("interstitial load failed: {} ({})", event.placement, event.detail));
+            break;
+        case Kind::InterstitialShown:
+            note("interstitial shown: " + event.placement);
+            break;
+        case Kind::InterstitialClosed:
+            note("interstitial closed: " + event.placement);
+            break;
+    }
+}
 
 void Reporter::note(const std::string& text) {
     if (!quiet_) {
@@ -65,6 +93,7 @@ void Reporter::afterFrame() {
     }
     watchPanels();
     watchAdverts();
+    watchShots();
     watchMarkers();
     watchDoors();
     pressed_ = false;
@@ -117,6 +146,22 @@ void Reporter::watchPanels() {
             }
         }
         was = shown;
+    }
+}
+
+void Reporter::watchShots() {
+    // In the bundled levels only the armed enemies' bullets make the player flinch (bites and
+    // blows land without a hit reaction).
+    const engine::GameObject* player = world_.findWithTag("Player");
+    const auto* controller = player ? player->getComponent<shooter::PlayerController>() : nullptr;
+    if (!controller || controller != shotWatched_) {
+        shotWatched_ = controller;
+        shotsSeen_ = controller ? controller->hitReactions() : 0;
+        return;
+    }
+    if (controller->hitReactions() > shotsSeen_) {
+        shotsSeen_ = controller->hitReactions();
+        note(fmt::format("player shot: health {:.0f}", controller->currentHealth));
     }
 }
 

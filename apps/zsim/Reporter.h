@@ -10,13 +10,20 @@
 namespace engine {
 class World;
 }
+namespace ads {
+struct AdEvent;
+}
+namespace shooter {
+class PlayerController;
+}
 
 namespace zsim {
 
 /// Prints what a player would see: a status line about once a second of game time (countdown,
 /// time spent, health, kills), a line for every panel that comes up, every button the autopilot
-/// presses, every advert requested, every HUD marker shown, hidden or recoloured, and every door
-/// opened, closed, unlocked or found locked.
+/// presses, every advert requested, every advert the ad networks show (videos with their
+/// placement; interstitial loads, shows and closes), every HUD marker shown, hidden or
+/// recoloured, and every door opened, closed, unlocked or found locked.
 class Reporter {
   public:
     Reporter(engine::World& world, std::ostream& out, bool quiet);
@@ -35,8 +42,11 @@ class Reporter {
     void printStatus();
     void watchPanels();
     void watchAdverts();
+    /// A line each time a bullet hits the player.
+    void watchShots();
     void watchMarkers();
     void watchDoors();
+    void advert(const ads::AdEvent& event);
 
     engine::World& world_;
     std::ostream& out_;
@@ -45,6 +55,8 @@ class Reporter {
     std::map<std::string, bool> panelShown_;
     std::map<std::string, int> advertFlags_;
     std::string lastScene_;
+    const shooter::PlayerController* shotWatched_ = nullptr;
+    int shotsSeen_ = 0;
     struct MarkerSeen {
         bool shown = false;
         engine::Color tint;

@@ -10,6 +10,7 @@
 #include "game/enemies/ZombieAI.h"
 #include "game/level/GameController.h"
 #include "game/scripting/PriorityHudMarker.h"
+#include "plugins/ads/AdSimulator.h"
 #include "plugins/shooter/WeaponManager.h"
 
 namespace zsim {
@@ -31,6 +32,7 @@ void resetClassWideValues() {
 Session::Session(RunOptions options, std::ostream& out) : options_(std::move(options)), out_(out) {
     resetClassWideValues();
     world_ = std::make_unique<engine::World>(options_.seed);
+    world_->service<ads::AdSimulator>().setOverrides(options_.adverts);
     if (!options_.logFile.empty()) {
         logFile_.open(options_.logFile);
         if (!logFile_) {
