@@ -10,7 +10,9 @@ shift $(( $# < 2 ? $# : 2 ))
 here=$(cd "$(dirname "$0")/.." && pwd)
 zsim="$here/build/release/apps/zsim"
 [ -x "$zsim" ] || { echo "check_determinism: build first (cmake --build --preset release)" >&2; exit 2; }
-work=$(mktemp -d)
+# Under the build tree: a shared /tmp may be swept while the check runs.
+mkdir -p "$here/build/release"
+work=$(mktemp -d "$here/build/release/determinism.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 # A copy, so a rebuild while the check runs does not change the program under test.
 cp "$zsim" "$work/zsim"

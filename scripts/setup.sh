@@ -18,6 +18,7 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
+  "$(dirname "$0")/setup_browser_test.sh"
   exit 0
 fi
 
@@ -31,3 +32,4 @@ else
   echo "  sudo apt-get install -y ${missing[*]}" >&2
   exit 1
 fi
+"$(dirname "$0")/setup_browser_test.sh"

@@ -9,6 +9,7 @@
 #include "apps/zsim/Reporter.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/World.h"
+#include "engine/debug/DebugDraw.h"
 #include "engine/input/Input.h"
 #include "engine/navigation/NavigationWorld.h"
 #include "engine/physics/Collider.h"
@@ -120,7 +121,21 @@ std::string tintHex(engine::Color c) {
 }  // namespace
 
 Recorder::Recorder(engine::World& world, const Reporter& reporter)
-    : world_(world), reporter_(reporter) {}
+    : world_(world), reporter_(reporter) {
+    drawListener_ = world_.service<engine::DebugDraw>().listen(
+        [this](std::uint64_t, std::span<const engine::DebugShape> shapes) {
+            for (const engine::DebugShape& shape : shapes) {
+                const bool sphere = shape.kind == engine::DebugShape::Kind::Sphere;
+                draws_.push_back({sphere ? "sphere" : "line", rounded(shape.from.x),
+                                  rounded(shape.from.z), rounded(shape.to.x), rounded(shape.to.z),
+                                  rounded(shape.radius), tintHex(shape.color)});
+            }
+        });
+}
+
+Recorder::~Recorder() {
+    world_.service<engine::DebugDraw>().unlisten(drawListener_);
+}
 
 nlohmann::json Recorder::header() {
     return {{"format", "zsim-replay"},       {"version", 1},    {"frameSeconds", 1.0 / 60.0},
@@ -302,6 +317,10 @@ std::string Recorder::afterStep() {
 
     writeHud(meta);
     writeShots(meta);
+    if (!draws_.empty()) {
+        meta["draws"] = std::move(draws_);
+        draws_ = nlohmann::json::array();
+    }
     writeLog(meta);
     if (fieldsDue) {
         meta["digest"] = fmt::format("{:016x}", digest_.take(world_));

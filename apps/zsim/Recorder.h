@@ -27,9 +27,10 @@ class Reporter;
 /// rockets) get an id at first sight, in the world's creation order; each frame stores their
 /// position in centimetres and heading in 1/4096 turns as changes from the frame before, with
 /// their state. The JSON part carries what changed of the HUD (countdown, health, kills,
-/// ammunition), the panels, the HUD markers, the shots fired, the frame's log lines, the level
-/// (colliders, triggers, walking points, the navigation mesh's outline) when it changes, and
-/// every 60 frames (a second of game time) the world's digest and the entities' changed fields.
+/// ammunition), the panels, the HUD markers, the shots fired, the debug drawing
+/// (engine::DebugDraw), the frame's log lines, the level (colliders, triggers, walking points, the
+/// navigation mesh's outline) when it changes, and every 60 frames (a second of game time) the
+/// world's digest and the entities' changed fields.
 ///
 /// The same inputs give the same frames byte for byte, which is what `zsim replay --verify`
 /// checks.
@@ -38,6 +39,9 @@ class Recorder {
     static constexpr std::uint64_t kDigestFrames = 60;
 
     Recorder(engine::World& world, const Reporter& reporter);
+    ~Recorder();
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
 
     /// The header of a recording of this kind (the options come from the caller).
     static nlohmann::json header();
@@ -79,6 +83,9 @@ class Recorder {
     nlohmann::json hud_, panels_, markers_;
     std::map<std::uint32_t, int> magazines_;
     engine::LogCursor log_;
+    // The debug drawing of the frame, handed over at its end.
+    std::uint32_t drawListener_ = 0;
+    nlohmann::json draws_ = nlohmann::json::array();
 };
 
 }  // namespace zsim

@@ -92,8 +92,15 @@ int recordCommand(const RunOptions& options, const std::filesystem::path& file, 
     try {
         const RunResult result = recordRun(options, file, out);
         printSummary(result, out);
+        std::error_code error;
+        const auto size = std::filesystem::file_size(file, error);
+        if (error) {
+            out << fmt::format("zsim: the recording {} is gone: {}\n", file.string(),
+                               error.message());
+            return 2;
+        }
         out << fmt::format("recording: {} ({:.2f} MB)\n", file.string(),
-                           static_cast<double>(std::filesystem::file_size(file)) / 1e6);
+                           static_cast<double>(size) / 1e6);
         return result.engineErrors == 0 ? 0 : 1;
     } catch (const ReplayError& e) {
         out << "zsim: " << e.what() << "\n";

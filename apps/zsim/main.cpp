@@ -7,6 +7,7 @@
 #include "apps/zsim/AdOptions.h"
 #include "apps/zsim/BatchRunner.h"
 #include "apps/zsim/Recording.h"
+#include "apps/zsim/ReplayViewer.h"
 #include "apps/zsim/Session.h"
 
 namespace {
@@ -93,6 +94,12 @@ int main(int argc, char** argv) {
     replay->add_option("--frame", dumpFrame,
                        "print what the viewer shows at this frame index (JSON) and stop");
 
+    CLI::App* view =
+        app.add_subcommand("view", "write a self-contained HTML page that plays a recording");
+    std::filesystem::path pageFile = "replay.html";
+    view->add_option("file", replayFile, "the recording")->required()->check(CLI::ExistingFile);
+    view->add_option("-o,--output", pageFile, "the page to write")->capture_default_str();
+
     CLI11_PARSE(app, argc, argv);
     if (!adsWhen.empty()) {
         zsim::applyAdsOption(adsWhen, options.adverts);
@@ -101,6 +108,9 @@ int main(int argc, char** argv) {
         zsim::applyAdResultOption(adResult, options.adverts);
     }
 
+    if (*view) {
+        return zsim::viewCommand(replayFile, pageFile, std::cout);
+    }
     if (*replay) {
         return zsim::replayCommand(replayFile, options.buildList, verify, dumpFrame, std::cout);
     }
