@@ -10,8 +10,11 @@
 #include "engine/navigation/NavigationWorld.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Camera.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Button.h"
+#include "game/scripting/TouchButton.h"
+#include "plugins/hud/HudMarker.h"
 
 namespace zsim {
 
@@ -31,6 +34,13 @@ constexpr float kEyeHeight = 1.5f;
 constexpr float kPickupDetour = 12.0f;
 constexpr float kPickupReach = 1.5f;
 constexpr int kLowAmmo = 10;
+// Level buttons (a lift's) are pressed from this close; after a press the player waits this long
+// for what it set going (the lift's ride) before pressing again.
+constexpr float kButtonReach = 3.0f;
+constexpr double kButtonWaitSeconds = 5.0;
+// Where the thumb holds the movement stick, in pixels from the bottom left.
+constexpr engine::Vec2 kStickPixel{200.0f, 200.0f};
+constexpr engine::Color kCurrentMarkerTint{1.0f, 0.0f, 0.0f, 1.0f};
 }  // namespace
 
 Autopilot::Autopilot(engine::World& world, Reporter& reporter, const RunOptions& options)
@@ -74,6 +84,7 @@ double Autopilot::parseClock(const std::string& text) {
 
 void Autopilot::beforeFrame() {
     stop();
+    liftFingers();
     const double now = world_.time().realTimeSinceStart;
     const std::string scene = world_.service<engine::SceneManager>().activeSceneName();
     if (scene != scene_) {
@@ -119,6 +130,7 @@ void Autopilot::inMenu() {
 
 void Autopilot::inLevel(engine::GameObject& player) {
     levelRequested_ = false;
+    readObjectiveMessage();
     if (visible("LevelClearPanel")) {
         const std::string spent = reporter_.labelText("LevelClearShowText");
         result_.timeSpentSeconds += parseClock(spent);
@@ -165,9 +177,7 @@ void Autopilot::inLevel(engine::GameObject& player) {
         }
         return;
     }
-    if (const engine::GameObject* exit = world_.find("Exit")) {
-        walkTowards(position, exit->transform().position());
-    }
+    followObjectives(position);
 }
 
 void Autopilot::fightFrom(engine::GameObject& player) {
@@ -298,6 +308,112 @@ void Autopilot::walkTowards(engine::Vec3 from, engine::Vec3 goal) {
     auto& input = world_.service<engine::Input>();
     input.setAxis("Horizontal", direction.x);
     input.setAxis("Vertical", direction.z);
+}
+
+void Autopilot::followObjectives(engine::Vec3 position) {
+    const std::optional<engine::Vec3> goal = currentObjective(position);
+    if (!goal) {
+        return;
+    }
+    if (wayIsShut(position, *goal) && pressButtonWithinReach(position)) {
+        return;
+    }
+    walkTowards(position, *goal);
+}
+
+std::optional<engine::Vec3> Autopilot::currentObjective(engine::Vec3 position) const {
+    std::optional<engine::Vec3> nearest;
+    float nearestDistance = 0.0f;
+    for (const hud::HudMarker* marker : world_.findAll<hud::HudMarker>()) {
+        if (!marker->isShown()) {
+            continue;
+        }
+        const engine::Vec3 at = marker->anchor();
+        if (marker->tint == kCurrentMarkerTint) {
+            return at;
+        }
+        const float distance = glm::length(at - position);
+        if (!nearest || distance < nearestDistance) {
+            nearest = at;
+            nearestDistance = distance;
+        }
+    }
+    if (nearest) {
+        return nearest;
+    }
+    if (const engine::GameObject* exit = world_.find("Exit")) {
+        return exit->transform().position();
+    }
+    return std::nullopt;
+}
+
+bool Autopilot::wayIsShut(engine::Vec3 from, engine::Vec3 goal) {
+    return world_.service<engine::NavigationWorld>().findPath(from, goal).status ==
+           engine::NavPathStatus::Partial;
+}
+
+bool Autopilot::pressButtonWithinReach(engine::Vec3 position) {
+    const double now = world_.time().realTimeSinceStart;
+    if (now < nextButtonPressAt_) {
+        return false;
+    }
+    for (const TouchButton* button : world_.findAll<TouchButton>()) {
+        const engine::GameObject& object = button->gameObject();
+        if (glm::length(object.transform().position() - position) > kButtonReach) {
+            continue;
+        }
+        if (touchObject(object)) {
+            nextButtonPressAt_ = now + kButtonWaitSeconds;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Autopilot::touchObject(const engine::GameObject& object) {
+    const engine::Camera* camera = engine::Camera::main(world_);
+    if (!camera) {
+        return false;
+    }
+    auto& input = world_.service<engine::Input>();
+    const engine::Vec2 screen = input.screenSize();
+    const auto pixel = camera->worldToScreenPoint(object.transform().position(), screen);
+    if (!pixel || pixel->x < 0.0f || pixel->y < 0.0f || pixel->x > screen.x ||
+        pixel->y > screen.y) {
+        return false;
+    }
+    engine::Touch stick;
+    stick.fingerId = 0;
+    stick.position = kStickPixel;
+    engine::Touch tap;
+    tap.fingerId = 1;
+    tap.position = *pixel;
+    input.setTouches({stick, tap});
+    fingersDown_ = true;
+    reporter_.buttonPressed(object.name() + " (touch)");
+    waitUntil_ = world_.time().realTimeSinceStart + kPressPauseSeconds;
+    return true;
+}
+
+void Autopilot::readObjectiveMessage() {
+    const std::string message = reporter_.labelText("ObjectiveText");
+    if (message != objectiveMessage_ && !message.empty()) {
+        reporter_.note("objective: " + message);
+    }
+    objectiveMessage_ = message;
+}
+
+void Autopilot::liftFingers() {
+    if (!fingersDown_) {
+        return;
+    }
+    auto& input = world_.service<engine::Input>();
+    std::vector<engine::Touch> lifted = input.touches();
+    for (engine::Touch& touch : lifted) {
+        touch.phase = engine::TouchPhase::Ended;
+    }
+    input.setTouches(std::move(lifted));
+    fingersDown_ = false;
 }
 
 }  // namespace zsim

@@ -48,6 +48,21 @@ class Autopilot {
     const engine::GameObject* nearbyPickup(engine::Vec3 position) const;
     bool press(const std::string& button);
     void walkTowards(engine::Vec3 from, engine::Vec3 goal);
+
+    // Objectives: the player heads for the red HUD marker, else the nearest shown one, else the
+    // exit; where the way there is shut, a level button within reach (a lift's) is pressed.
+    void followObjectives(engine::Vec3 position);
+    std::optional<engine::Vec3> currentObjective(engine::Vec3 position) const;
+    bool wayIsShut(engine::Vec3 from, engine::Vec3 goal);
+    bool pressButtonWithinReach(engine::Vec3 position);
+
+    // Touches: an object in the level is pressed with a second finger while the first holds the
+    // movement stick, as on the phone; the fingers lift in the next frame.
+    bool touchObject(const engine::GameObject& object);
+    void liftFingers();
+    /// Notes each new message of the level's objective label, as a player reads it.
+    void readObjectiveMessage();
+
     void stop();
     void finish(std::string reason);
     bool visible(const std::string& objectName) const;
@@ -70,6 +85,9 @@ class Autopilot {
     static constexpr std::array<const char*, 4> kWeaponButtons{"RifleButton", "ShotGunButton",
                                                                "HandGunButton", "RPGButton"};
     std::size_t weaponChoice_ = 0;
+    double nextButtonPressAt_ = 0.0;
+    bool fingersDown_ = false;
+    std::string objectiveMessage_;
     const std::string character_ = "Carlos";
     std::string scene_;
 };

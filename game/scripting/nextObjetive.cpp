@@ -4,6 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/ui/CanvasGroup.h"
+#include "plugins/hud/HudMarker.h"
 
 namespace {
 const engine::Registration<nextObjetive> registration("nextObjetive", [](auto& t) {
@@ -19,5 +20,8 @@ void nextObjetive::playerEntered() {
     }
     group->alpha = 0.0f;
     engine::required(continuePanel, "continuePanel").setActive(true);
+    if (auto* marker = getComponent<hud::HudMarker>()) {
+        marker->hide();
+    }
     gameObject().setActive(false);
 }

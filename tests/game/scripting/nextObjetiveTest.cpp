@@ -2,6 +2,8 @@
 
 #include "engine/core/World.h"
 #include "engine/ui/CanvasGroup.h"
+#include "game/scripting/PriorityHudMarker.h"
+#include "game/scripting/hudSystemManager.h"
 #include "game/scripting/nextObjetive.h"
 #include "tests/game/scripting/PlayerVolumeFixture.h"
 
@@ -48,6 +50,29 @@ TEST_F(nextObjetiveTest, AUiWithoutCanvasGroupStopsTheReaction) {
     EXPECT_FALSE(panel.activeSelf());
     EXPECT_TRUE(f.volume.activeSelf());
     EXPECT_TRUE(f.w.log().contains("Ui has no CanvasGroup"));
+}
+
+TEST_F(nextObjetiveTest, ReachingTheObjectiveHidesItsMarkerAndTheNextShownOneTurnsRed) {
+    auto& manager = f.w.object("huds").addComponent<hudSystemManager>();
+    auto& earlier = f.w.object("earlier objective").addComponent<PriorityHudMarker>();
+    auto& own = f.volume.addComponent<PriorityHudMarker>();
+    for (auto [marker, rank] : {std::pair{&earlier, 0}, std::pair{&own, 1}}) {
+        marker->myPriority = rank;
+        marker->toChangePriority = true;
+        manager.blHuds.emplace_back(marker);
+    }
+    f.w.run(5.1);  // past the markers' start-up window
+    earlier.show();
+    own.show();
+    ASSERT_EQ(own.tint, hudSystemManager::kRed);
+
+    f.enter();
+    EXPECT_FALSE(own.isShown());
+    EXPECT_FALSE(own.iAmActivated);
+    EXPECT_EQ(earlier.tint, hudSystemManager::kRed);
+    EXPECT_EQ(own.tint, hudSystemManager::kWhite);
+    EXPECT_FALSE(f.volume.activeSelf());
+    PriorityHudMarker::priorityValueStatic = 0;
 }
 
 }  // namespace
