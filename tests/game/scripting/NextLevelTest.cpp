@@ -20,11 +20,12 @@ TEST(NextLevel, ThePlayersEntryLoadsTheSceneAtOnceInPlaceOfTheLevel) {
 TEST(NextLevel, AnIndexOutsideTheBuildListChangesNothing) {
     test::PlayerVolumeFixture f;
     test::LevelScenes build(f.w.world);
-    build.open(test::LevelScenes::kLevel1Index);
+    const int before = build.scenes().activeSceneBuildIndex();
     f.add<NextLevel>().levelIndex = 42;
     f.enter();
-    EXPECT_EQ(build.scenes().activeSceneBuildIndex(), test::LevelScenes::kLevel1Index);
-    EXPECT_NE(build.marker("Level1"), nullptr);
+    EXPECT_EQ(build.scenes().activeSceneBuildIndex(), before);
+    EXPECT_NE(f.w.world.find("volume"), nullptr) << "the level is still open";
+    EXPECT_EQ(f.w.log().errorCount(), 1u) << "the scene manager names the unknown index";
 }
 
 }  // namespace
