@@ -1,6 +1,7 @@
 #include "apps/zsim/Autopilot.h"
 
 #include <cmath>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -14,7 +15,7 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Button.h"
 #include "game/scripting/TouchButton.h"
-#include "plugins/hud/HudMarker.h"
+#include "plugins/hud/HudCanvas.h"
 
 namespace zsim {
 
@@ -34,13 +35,18 @@ constexpr float kEyeHeight = 1.5f;
 constexpr float kPickupDetour = 12.0f;
 constexpr float kPickupReach = 1.5f;
 constexpr int kLowAmmo = 10;
+// The open button of the door the player stands at; keys are buttons named "...Key".
+constexpr const char* kOpenDoorButton = "OpenDoorButton";
+constexpr const char* kKeySuffix = "Key";
+// A refused press (from beside the door) is tried again after a step or two.
+constexpr double kDoorPressPauseSeconds = 1.5;
+constexpr engine::Color kObjectiveTint{1.0f, 0.0f, 0.0f, 1.0f};
 // Level buttons (a lift's) are pressed from this close; after a press the player waits this long
 // for what it set going (the lift's ride) before pressing again.
 constexpr float kButtonReach = 3.0f;
 constexpr double kButtonWaitSeconds = 5.0;
 // Where the thumb holds the movement stick, in pixels from the bottom left.
 constexpr engine::Vec2 kStickPixel{200.0f, 200.0f};
-constexpr engine::Color kCurrentMarkerTint{1.0f, 0.0f, 0.0f, 1.0f};
 }  // namespace
 
 Autopilot::Autopilot(engine::World& world, Reporter& reporter, const RunOptions& options)
@@ -177,6 +183,9 @@ void Autopilot::inLevel(engine::GameObject& player) {
         }
         return;
     }
+    if (useDoorsAndKeys(position)) {
+        return;
+    }
     followObjectives(position);
 }
 
@@ -280,6 +289,46 @@ const engine::GameObject* Autopilot::nearbyPickup(engine::Vec3 position) const {
     return best;
 }
 
+bool Autopilot::useDoorsAndKeys(engine::Vec3 position) {
+    const double now = world_.time().realTimeSinceStart;
+    if (visible(kOpenDoorButton) && now >= nextDoorPressAt_) {
+        nextDoorPressAt_ = now + kDoorPressPauseSeconds;
+        return press(kOpenDoorButton);
+    }
+    for (engine::Button* button : engine::ui::activeButtons(world_)) {
+        const engine::GameObject& object = button->gameObject();
+        const std::string& name = object.name();
+        const bool isKey =
+            name.size() >= std::strlen(kKeySuffix) &&
+            name.compare(name.size() - std::strlen(kKeySuffix), std::string::npos, kKeySuffix) == 0;
+        if (isKey && glm::length(object.transform().position() - position) < kPickupReach) {
+            return press(name);
+        }
+    }
+    return false;
+}
+
+std::vector<Autopilot::MarkerOnTheGround> Autopilot::markersOnTheGround() const {
+    std::vector<MarkerOnTheGround> found;
+    const engine::Camera* camera = engine::Camera::main(world_);
+    if (!camera) {
+        return found;
+    }
+    for (const hud::DrawnMarker& marker : world_.service<hud::HudCanvas>().drawn()) {
+        if (!marker.onScreen) {
+            continue;
+        }
+        // The ground is level at height 0: follow the line of sight through the marker down
+        // to it.
+        const engine::Ray ray = camera->screenPointToRay(marker.screenPosition);
+        if (ray.direction.y < -1e-4f) {
+            found.push_back({ray.at(-ray.origin.y / ray.direction.y), marker.tint == kObjectiveTint,
+                             marker.distance});
+        }
+    }
+    return found;
+}
+
 void Autopilot::walkTowards(engine::Vec3 from, engine::Vec3 goal) {
     const double now = world_.time().realTimeSinceStart;
     if (route_.empty() || now - routePlannedAt_ > kReplanSeconds) {
@@ -321,25 +370,30 @@ void Autopilot::followObjectives(engine::Vec3 position) {
     walkTowards(position, *goal);
 }
 
-std::optional<engine::Vec3> Autopilot::currentObjective(engine::Vec3 position) const {
-    std::optional<engine::Vec3> nearest;
-    float nearestDistance = 0.0f;
-    for (const hud::HudMarker* marker : world_.findAll<hud::HudMarker>()) {
-        if (!marker->isShown()) {
-            continue;
-        }
-        const engine::Vec3 at = marker->anchor();
-        if (marker->tint == kCurrentMarkerTint) {
-            return at;
-        }
-        const float distance = glm::length(at - position);
-        if (!nearest || distance < nearestDistance) {
-            nearest = at;
-            nearestDistance = distance;
+std::optional<engine::Vec3> Autopilot::currentObjective(engine::Vec3 position) {
+    const std::vector<MarkerOnTheGround> markers = markersOnTheGround();
+    const MarkerOnTheGround* red = nullptr;
+    const MarkerOnTheGround* nearestOpen = nullptr;
+    for (const MarkerOnTheGround& marker : markers) {
+        if (marker.current && !red) {
+            red = &marker;
         }
     }
-    if (nearest) {
-        return nearest;
+    if (red && !wayIsShut(position, red->point)) {
+        return red->point;
+    }
+    // The red objective cannot be reached yet: another marked place that can comes first.
+    for (const MarkerOnTheGround& marker : markers) {
+        if ((!nearestOpen || marker.distance < nearestOpen->distance) &&
+            !wayIsShut(position, marker.point)) {
+            nearestOpen = &marker;
+        }
+    }
+    if (nearestOpen) {
+        return nearestOpen->point;
+    }
+    if (red) {
+        return red->point;
     }
     if (const engine::GameObject* exit = world_.find("Exit")) {
         return exit->transform().position();

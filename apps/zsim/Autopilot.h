@@ -20,8 +20,15 @@ class Reporter;
 
 /// Plays the campaign the way a person would. It reads only what a player can see (which panels
 /// and buttons are up, labels, where the player, the exit and the zombies are, the lie of the
-/// land) and acts only through what a player has: pressing buttons and pushing the movement
-/// axes. It never calls a game component.
+/// land, the objects in the level that work as buttons) and acts only through what a player has:
+/// pressing buttons, touching the screen and pushing the movement axes. It never calls a game
+/// component.
+///
+/// In a level it follows the HUD's red marker (the current objective) while it is on the screen
+/// and its way is open, working out where on the ground it points; while that way is shut it
+/// heads for the nearest marker on the screen it can reach, and with none for the red marker or
+/// the exit, pressing a level button within reach (a lift's) by touch where the way on is shut.
+/// It presses a door's open button when one comes up and picks up keys within reach.
 ///
 /// The campaign: pick Carlos, open the first level, walk to its exit, note the level-clear panel,
 /// go on to the next level and clear it too, return to the main menu, and check that every level
@@ -46,13 +53,24 @@ class Autopilot {
     /// With the inventory open: a health pack when the glow is lit, else the next weapon.
     void useInventory();
     const engine::GameObject* nearbyPickup(engine::Vec3 position) const;
+    /// Presses a door's open button or a key within reach; true when it pressed one.
+    bool useDoorsAndKeys(engine::Vec3 position);
+    /// A HUD marker on the screen: where on the ground it points, whether it is the red one (the
+    /// current objective), and the distance the HUD prints beside it.
+    struct MarkerOnTheGround {
+        engine::Vec3 point;
+        bool current;
+        float distance;
+    };
+    std::vector<MarkerOnTheGround> markersOnTheGround() const;
     bool press(const std::string& button);
     void walkTowards(engine::Vec3 from, engine::Vec3 goal);
 
-    // Objectives: the player heads for the red HUD marker, else the nearest shown one, else the
-    // exit; where the way there is shut, a level button within reach (a lift's) is pressed.
+    // Objectives: the player heads for the red HUD marker while its way is open, else the
+    // nearest marker on the screen that can be reached, else the red one or the exit; where the
+    // way there is shut, a level button within reach (a lift's) is pressed.
     void followObjectives(engine::Vec3 position);
-    std::optional<engine::Vec3> currentObjective(engine::Vec3 position) const;
+    std::optional<engine::Vec3> currentObjective(engine::Vec3 position);
     bool wayIsShut(engine::Vec3 from, engine::Vec3 goal);
     bool pressButtonWithinReach(engine::Vec3 position);
 
@@ -81,6 +99,7 @@ class Autopilot {
     double routePlannedAt_ = -1.0;
     bool sawGameOver_ = false;
     bool healthPacksLeft_ = true;
+    double nextDoorPressAt_ = 0.0;
     // The equip buttons of the inventory panel, in the order the autopilot falls back on them.
     static constexpr std::array<const char*, 4> kWeaponButtons{"RifleButton", "ShotGunButton",
                                                                "HandGunButton", "RPGButton"};

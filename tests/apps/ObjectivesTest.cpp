@@ -26,7 +26,8 @@ TEST(Objectives, TheAutopilotFollowsTheTutorialsChainRidesTheLiftAndOpensLevel2s
 
     const std::vector<std::string> inOrder = {
         "scene Tutorial",
-        "objective: Take the lift",
+        "objective: Find the way to the lift",
+        "door ExitDoor opened",
         "objective: Press the lift button",
         "press LiftButton (touch)",
         "objective: Upper floor",

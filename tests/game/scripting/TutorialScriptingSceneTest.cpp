@@ -54,7 +54,7 @@ struct TutorialScripting : ::testing::Test {
 
 TEST_F(TutorialScripting, TheLiftButtonTakesASecondFingerAndRidesUpInTwoSeconds) {
     ASSERT_NE(player, nullptr);
-    walkTo({22, 0, 0});
+    walkTo({14, 0, 5});
     auto& lift = *named("Lift").getComponent<Lift>();
     ASSERT_TRUE(lift.IsUp);
     touchLiftButton(false);
@@ -71,11 +71,12 @@ TEST_F(TutorialScripting, TheLiftButtonTakesASecondFingerAndRidesUpInTwoSeconds)
 
 TEST_F(TutorialScripting, ReachingAnObjectiveBringsInTheNextAndSaysWhatToDo) {
     ASSERT_NE(player, nullptr);
-    EXPECT_FALSE(named("Objective2").activeSelf());
+    EXPECT_FALSE(named("LiftObjective").activeSelf());
     walkTo({12, 0, -10});
-    EXPECT_TRUE(named("Objective2").activeSelf());
-    EXPECT_EQ(named("ObjectiveText").getComponent<engine::Text>()->text, "Take the lift");
-    EXPECT_EQ(w.world.find("Objective1"), nullptr) << "a reached objective is removed";
+    EXPECT_TRUE(named("LiftObjective").activeSelf());
+    EXPECT_EQ(named("ObjectiveText").getComponent<engine::Text>()->text,
+              "Find the way to the lift");
+    EXPECT_EQ(w.world.find("Supplies"), nullptr) << "a reached objective is removed";
     w.run(3.1);
     EXPECT_EQ(named("ObjectiveText").getComponent<engine::Text>()->text, "")
         << "the message clears itself";
@@ -83,11 +84,11 @@ TEST_F(TutorialScripting, ReachingAnObjectiveBringsInTheNextAndSaysWhatToDo) {
 
 TEST_F(TutorialScripting, EachLandingLightsItsOwnFloor) {
     ASSERT_NE(player, nullptr);
-    walkTo({22, 0, 5});
+    walkTo({9.5f, 0, 5});
     EXPECT_TRUE(named("UpperFloorLights").activeSelf());
     EXPECT_FALSE(named("LowerFloorLights").activeSelf());
-    walkTo({22, 0, 0});
-    walkTo({22, 0, -5});
+    walkTo({14, 0, 5});
+    walkTo({18.5f, 0, 5});
     EXPECT_TRUE(named("LowerFloorLights").activeSelf());
     EXPECT_FALSE(named("UpperFloorLights").activeSelf());
 }
