@@ -66,6 +66,17 @@ TEST_F(TouchFixture, AHeldTouchPressesOnlyInTheFrameItBegan) {
     EXPECT_EQ(presses, 1) << "moving is not touching down";
 }
 
+TEST_F(TouchFixture, ATriggerVolumeBeforeTheButtonLetsTheTouchThrough) {
+    auto& volume = w.object("Objective volume");
+    volume.transform().setPosition({0, 0, 5});
+    volume.addComponent<engine::BoxCollider>().isTrigger = true;
+    w.frame();
+    input().setTouches({touch(0, engine::TouchPhase::Stationary, kJoystick),
+                        touch(1, engine::TouchPhase::Began, kCentre)});
+    w.frame();
+    EXPECT_EQ(presses, 1);
+}
+
 TEST_F(TouchFixture, ThirdFingersPressToo) {
     input().setTouches({touch(0, engine::TouchPhase::Stationary, kJoystick),
                         touch(1, engine::TouchPhase::Stationary, {10, 10}),
