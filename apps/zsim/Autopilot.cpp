@@ -16,6 +16,7 @@
 #include "engine/ui/Button.h"
 #include "game/scripting/TouchButton.h"
 #include "plugins/hud/HudCanvas.h"
+#include "plugins/shooter/ShooterInput.h"
 
 namespace zsim {
 
@@ -35,6 +36,9 @@ constexpr float kEyeHeight = 1.5f;
 constexpr float kPickupDetour = 12.0f;
 constexpr float kPickupReach = 1.5f;
 constexpr int kLowAmmo = 10;
+// Body parts of zombies; bodies of the armed humans and soldiers (their position is the feet).
+constexpr const char* kZombieTag = "Zombie";
+constexpr const char* kEnemyTag = "Enemy";
 // The open button of the door the player stands at; keys are buttons named "...Key".
 constexpr const char* kOpenDoorButton = "OpenDoorButton";
 constexpr const char* kKeySuffix = "Key";
@@ -91,11 +95,21 @@ double Autopilot::parseClock(const std::string& text) {
 void Autopilot::beforeFrame() {
     stop();
     liftFingers();
+    readObjectiveMessage();
     const double now = world_.time().realTimeSinceStart;
     const std::string scene = world_.service<engine::SceneManager>().activeSceneName();
     if (scene != scene_) {
         // A new screen: look at it for a moment before acting.
         scene_ = scene;
+        waitUntil_ = now + kLookSeconds;
+    }
+    if (!world_.service<shooter::ShooterInput>().inputEnabled()) {
+        // A cutscene has the controls: watch it, then look at the screen before acting again.
+        watchingCutscene_ = true;
+        return;
+    }
+    if (watchingCutscene_) {
+        watchingCutscene_ = false;
         waitUntil_ = now + kLookSeconds;
     }
     if (now < waitUntil_ || visible("LoadingScreen")) {
@@ -136,7 +150,6 @@ void Autopilot::inMenu() {
 
 void Autopilot::inLevel(engine::GameObject& player) {
     levelRequested_ = false;
-    readObjectiveMessage();
     if (visible("LevelClearPanel")) {
         const std::string spent = reporter_.labelText("LevelClearShowText");
         result_.timeSpentSeconds += parseClock(spent);
@@ -195,7 +208,7 @@ void Autopilot::fightFrom(engine::GameObject& player) {
     input.setAxis("AimX", 0.0f);
     input.setAxis("AimZ", 0.0f);
     const engine::Vec3 eye = player.transform().position() + engine::Vec3{0.0f, kEyeHeight, 0.0f};
-    const auto target = nearestVisibleZombie(eye, player.transform());
+    const auto target = nearestVisibleTarget(eye, player.transform());
     if (!target) {
         return;
     }
@@ -210,12 +223,22 @@ void Autopilot::fightFrom(engine::GameObject& player) {
     input.setButton("Fire", true);
 }
 
-std::optional<engine::Vec3> Autopilot::nearestVisibleZombie(engine::Vec3 eye,
+std::optional<engine::Vec3> Autopilot::nearestVisibleTarget(engine::Vec3 eye,
                                                             const engine::Transform& self) const {
+    // Zombies and the armed humans are fought alike: whoever is nearest in plain sight.
+    float zombieDistance = kEngageDistance;
+    const auto zombie = nearestVisible(kZombieTag, eye, self, zombieDistance);
+    float enemyDistance = kEngageDistance;
+    const auto enemy = nearestVisible(kEnemyTag, eye, self, enemyDistance);
+    return enemy && (!zombie || enemyDistance < zombieDistance) ? enemy : zombie;
+}
+
+std::optional<engine::Vec3> Autopilot::nearestVisible(const char* tag, engine::Vec3 eye,
+                                                      const engine::Transform& self,
+                                                      float& bestDistance) const {
     auto& physics = world_.service<engine::PhysicsWorld>();
     std::optional<engine::Vec3> best;
-    float bestDistance = kEngageDistance;
-    for (engine::GameObject* part : world_.findAllWithTag("Zombie")) {
+    for (engine::GameObject* part : world_.findAllWithTag(tag)) {
         const engine::Vec3 at = part->transform().position();
         const float distance = glm::length(at - eye);
         if (distance >= bestDistance) {
