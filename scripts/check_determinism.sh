@@ -17,6 +17,8 @@ trap 'rm -rf "$work"' EXIT
 # A copy, so a rebuild while the check runs does not change the program under test.
 cp "$zsim" "$work/zsim"
 zsim="$work/zsim"
+# And of the content, which a merge may change meanwhile.
+cp -r "$here/content" "$work/content"
 export zsim work
 extra="$*"
 export extra
@@ -24,9 +26,9 @@ export extra
 one() {
   local s=$1
   # shellcheck disable=SC2086
-  "$zsim" --seed "$s" --quiet --record "$work/$s.a" $extra > /dev/null || { echo "FAILED $s"; return; }
+  "$zsim" --seed "$s" --quiet --content "$work/content/build.json" --record "$work/$s.a" $extra > /dev/null || { echo "FAILED $s"; return; }
   # shellcheck disable=SC2086
-  "$zsim" --seed "$s" --quiet --record "$work/$s.b" $extra > /dev/null || { echo "FAILED $s"; return; }
+  "$zsim" --seed "$s" --quiet --content "$work/content/build.json" --record "$work/$s.b" $extra > /dev/null || { echo "FAILED $s"; return; }
   if cmp -s "$work/$s.a" "$work/$s.b"; then
     echo "same $s"
   else

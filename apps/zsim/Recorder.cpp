@@ -16,6 +16,9 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Button.h"
 #include "game/enemies/DeadZombie.h"
+#include "game/enemies/EnemyBullet.h"
+#include "game/enemies/NewEnemyAi.h"
+#include "game/enemies/ShootingEnemy.h"
 #include "game/enemies/ZombieAI.h"
 #include "game/level/GameController.h"
 #include "game/scripting/vSimpleDoor.h"
@@ -31,9 +34,9 @@ namespace zsim {
 namespace {
 
 // The tables the header carries; a frame stores indices into them.
-enum Kind { Player, Zombie, Human, Corpse, Pickup, Key, Door, RocketKind };
-constexpr std::array kKinds{"player", "zombie", "human", "corpse",
-                            "pickup", "key",    "door",  "rocket"};
+enum Kind { Player, Zombie, Human, Corpse, Pickup, Key, Door, RocketKind, Bullet };
+constexpr std::array kKinds{"player", "zombie", "human",  "corpse", "pickup",
+                            "key",    "door",   "rocket", "bullet"};
 enum State { Idle, Patrol, Chase, Attack, Dead, Dummy, Alive, Open, Closed, Locked, Flying };
 constexpr std::array kStates{"idle",  "patrol", "chase",  "attack", "dead",  "dummy",
                              "alive", "open",   "closed", "locked", "flying"};
@@ -173,7 +176,22 @@ int Recorder::stateOf(const Tracked& tracked, const engine::GameObject& object) 
             const auto& door = *static_cast<const vSimpleDoor*>(tracked.main);
             return door.IsDoorLocked ? Locked : door.isOpen ? Open : Closed;
         }
+        case Human:
+            // The armed humans come in three classes; those of the framework keep no state.
+            if (const auto* soldier = dynamic_cast<const NewEnemyAi*>(tracked.main)) {
+                return soldier->Health <= 0                      ? Dead
+                       : soldier->isInFov || soldier->heardSound ? Chase
+                                                                 : Patrol;
+            }
+            if (const auto* shooterAi = dynamic_cast<const ShootingEnemy*>(tracked.main)) {
+                return shooterAi->Health <= 0 ? Dead
+                       : shooterAi->threat    ? Attack
+                       : shooterAi->detected  ? Chase
+                                              : Patrol;
+            }
+            return Patrol;
         case RocketKind:
+        case Bullet:
             return Flying;
         case Corpse:
             return Dead;
@@ -194,6 +212,9 @@ void Recorder::classify(engine::GameObject& object, std::vector<std::pair<Tracke
     static const engine::ComponentType* const player =
         &engine::componentType<shooter::PlayerController>();
     static const engine::ComponentType* const button = &engine::componentType<engine::Button>();
+    static const engine::ComponentType* const soldier = &engine::componentType<NewEnemyAi>();
+    static const engine::ComponentType* const shooterAi = &engine::componentType<ShootingEnemy>();
+    static const engine::ComponentType* const bullet = &engine::componentType<EnemyBullet>();
 
     int kind = -1;
     const engine::Component* main = nullptr;
@@ -204,7 +225,7 @@ void Recorder::classify(engine::GameObject& object, std::vector<std::pair<Tracke
             k = Zombie;
         } else if (type == player && object.compareTag("Player")) {
             k = Player;
-        } else if (type == human) {
+        } else if (type == human || type == soldier || type == shooterAi) {
             k = Human;
         } else if (type == corpse) {
             k = Corpse;
@@ -214,11 +235,14 @@ void Recorder::classify(engine::GameObject& object, std::vector<std::pair<Tracke
             k = Door;
         } else if (type == rocket) {
             k = RocketKind;
+        } else if (type == bullet) {
+            k = Bullet;
         } else if (type == button && object.name().ends_with("Key")) {
             k = Key;
         }
-        // A zombie's brain decides over its other parts; otherwise the first kind found.
-        if (k >= 0 && (kind < 0 || k == Zombie || k == Player)) {
+        // An enemy's brain decides over its other parts; otherwise the first kind found.
+        const bool decides = k == Zombie || k == Player || type == soldier || type == shooterAi;
+        if (k >= 0 && (kind < 0 || decides)) {
             kind = k;
             main = component.get();
         }

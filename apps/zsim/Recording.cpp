@@ -20,6 +20,9 @@ nlohmann::json optionsJson(const RunOptions& o) {
     if (o.scene) {
         j["scene"] = *o.scene;
     }
+    if (o.skill) {
+        j["skill"] = skillName(*o.skill);
+    }
     return j;
 }
 
@@ -147,6 +150,9 @@ RunOptions recordedOptions(const Replay& replay, const std::filesystem::path& bu
         o.standStill = j.at("standStill").get<bool>();
         if (j.contains("scene")) {
             o.scene = j["scene"].get<std::string>();
+        }
+        if (j.contains("skill")) {
+            o.skill = parseSkill(j["skill"].get<std::string>());
         }
     } catch (const nlohmann::json::exception& e) {
         throw ReplayError(fmt::format("the recording's options are damaged: {}", e.what()));

@@ -11,6 +11,7 @@
 #include "game/level/GameController.h"
 #include "game/scripting/PriorityHudMarker.h"
 #include "plugins/ads/AdSimulator.h"
+#include "plugins/shooter/PlayerController.h"
 #include "plugins/shooter/WeaponManager.h"
 
 namespace zsim {
@@ -70,6 +71,17 @@ void Session::replayInputs(std::vector<engine::InputState> inputs) {
     tape_ = std::move(inputs);
 }
 
+void Session::watchDeaths() {
+    const engine::GameObject* player = world_->findWithTag("Player");
+    const auto* controller = player ? player->getComponent<shooter::PlayerController>() : nullptr;
+    const bool down = controller && controller->currentHealth <= 0.0f;
+    if (down && !playerDown_) {
+        const engine::Vec3 at = player->transform().position();
+        deaths_.push_back({world_->service<engine::SceneManager>().activeSceneName(), at.x, at.z});
+    }
+    playerDown_ = down;
+}
+
 RunResult Session::run() {
     engine::World& world = *world_;
     auto& scenes = world.service<engine::SceneManager>();
@@ -108,6 +120,7 @@ RunResult Session::run() {
         }
         world.step(kFrameSeconds);
         reporter_->afterFrame();
+        watchDeaths();
         if (recorder_ && !recordSink_(recorder_->afterStep())) {
             break;
         }
@@ -115,6 +128,7 @@ RunResult Session::run() {
     // Repeats of an error still folded are counted in the log before the run ends.
     world.log().flushRepeats(true);
     result = autopilot_->result();
+    result.deaths = deaths_;
     result.engineErrors = world.log().errorCount();
     result.gameSeconds = world.time().realTimeSinceStart;
     if (result.endReason.empty()) {

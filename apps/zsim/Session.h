@@ -48,6 +48,10 @@ class Session {
     std::unique_ptr<Recorder> recorder_;
     std::function<bool(const std::string&)> recordSink_;
     std::optional<std::vector<engine::InputState>> tape_;
+    // The deaths seen so far, and whether the player is down now.
+    std::vector<RunResult::Death> deaths_;
+    bool playerDown_ = false;
+    void watchDeaths();
 };
 
 /// The closing lines of a run.

@@ -78,6 +78,28 @@ int main(int argc, char** argv) {
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
     batch->add_option("--jobs", jobs, "parallel runs (default: one per core)");
+    // Scale-out: one shard of the seeds per machine or job, merged afterwards.
+    std::string shardText = "0/1";
+    std::filesystem::path jsonFile;
+    batch
+        ->add_option("--shard", shardText,
+                     "play only shard I of N of the seeds (I counted from 0, e.g. a job index)")
+        ->capture_default_str();
+    batch->add_option("--json", jsonFile, "write one JSON line per run to this file");
+    CLI::App* merge = batch->add_subcommand(
+        "merge", "print the figures of shard files together, as one batch would");
+    std::vector<std::filesystem::path> shardFiles;
+    merge->add_option("files", shardFiles, "the --json files of the shards")
+        ->required()
+        ->check(CLI::ExistingFile);
+    // Options of the run (--skill, --seed...) may also follow `batch`.
+    batch->fallthrough();
+    std::string skillText;
+    app.add_option("--skill", skillText,
+                   "play as a person: novice, average or expert, with reaction time, aim error, "
+                   "route choice and hesitation drawn from the seed (default: the plain "
+                   "autopilot)")
+        ->check(CLI::IsMember({"novice", "average", "expert"}));
 
     // Recordings: --record, and the replay subcommand that checks or inspects one.
     std::filesystem::path recordFile;
@@ -115,8 +137,20 @@ int main(int argc, char** argv) {
         return zsim::replayCommand(replayFile, options.buildList, verify, dumpFrame, std::cout);
     }
 
+    if (!skillText.empty()) {
+        options.skill = zsim::parseSkill(skillText);
+    }
+    if (*merge) {
+        return zsim::mergeCommand(shardFiles, std::cout);
+    }
     if (*batch) {
-        return zsim::runBatch(options, seeds, jobs, std::cout) ? 0 : 1;
+        try {
+            const zsim::Shard shard = zsim::Shard::parse(shardText);
+            return zsim::runBatch(options, seeds, jobs, shard, jsonFile, std::cout) ? 0 : 1;
+        } catch (const zsim::BatchError& e) {
+            std::cerr << "zsim: " << e.what() << "\n";
+            return 2;
+        }
     }
     if (*scene) {
         options.scene = sceneName;
