@@ -75,7 +75,8 @@ RunRecord finishRun(const Child& child) {
     } catch (const BatchError&) {
         RunRecord crashed;
         crashed.seed = child.seed;
-        crashed.engineErrors = 1;
+        crashed.run.engineErrors = 1;
+        crashed.run.endReason = "the run crashed";
         return crashed;
     }
 }
@@ -120,7 +121,7 @@ bool runBatch(const RunOptions& base, int seeds, unsigned jobs, const Shard& sha
 
     std::size_t errors = 0;
     for (const RunRecord& r : results) {
-        errors += r.engineErrors;
+        errors += r.run.engineErrors;
     }
     if (!jsonFile.empty()) {
         std::ofstream json(jsonFile);

@@ -98,22 +98,21 @@ void heatMap(const std::string& scene, const std::vector<RunResult::Death>& deat
 }  // namespace
 
 RunRecord RunRecord::of(std::uint64_t seed, const RunResult& r) {
-    return {seed,    r.cleared,      r.died,        r.timeSpentSeconds,
-            r.kills, r.engineErrors, r.gameSeconds, r.deaths};
+    return {seed, r};
 }
 
 std::string RunRecord::jsonLine() const {
     nlohmann::json deathsAt = nlohmann::json::array();
-    for (const auto& d : deaths) {
+    for (const auto& d : run.deaths) {
         deathsAt.push_back({d.scene, d.x, d.z});
     }
     const nlohmann::json j = {{"seed", seed},
-                              {"cleared", cleared},
-                              {"died", died},
-                              {"timeSpent", timeSpentSeconds},
-                              {"kills", kills},
-                              {"engineErrors", engineErrors},
-                              {"gameSeconds", gameSeconds},
+                              {"cleared", run.cleared},
+                              {"died", run.died},
+                              {"timeSpent", run.timeSpentSeconds},
+                              {"kills", run.kills},
+                              {"engineErrors", run.engineErrors},
+                              {"gameSeconds", run.gameSeconds},
                               {"deaths", deathsAt}};
     return j.dump();
 }
@@ -126,14 +125,14 @@ RunRecord RunRecord::parse(std::string_view line, const std::string& where) {
     try {
         RunRecord r;
         r.seed = j.at("seed").get<std::uint64_t>();
-        r.cleared = j.at("cleared").get<bool>();
-        r.died = j.at("died").get<bool>();
-        r.timeSpentSeconds = j.at("timeSpent").get<double>();
-        r.kills = j.at("kills").get<int>();
-        r.engineErrors = j.at("engineErrors").get<std::size_t>();
-        r.gameSeconds = j.at("gameSeconds").get<double>();
+        r.run.cleared = j.at("cleared").get<bool>();
+        r.run.died = j.at("died").get<bool>();
+        r.run.timeSpentSeconds = j.at("timeSpent").get<double>();
+        r.run.kills = j.at("kills").get<int>();
+        r.run.engineErrors = j.at("engineErrors").get<std::size_t>();
+        r.run.gameSeconds = j.at("gameSeconds").get<double>();
         for (const auto& d : j.at("deaths")) {
-            r.deaths.push_back(
+            r.run.deaths.push_back(
                 {d.at(0).get<std::string>(), d.at(1).get<float>(), d.at(2).get<float>()});
         }
         return r;
@@ -207,7 +206,8 @@ void printBatchSummary(std::vector<RunRecord> runs, std::ostream& out) {
     std::size_t errors = 0, deaths = 0;
     std::vector<double> times, kills, deathCounts;
     std::map<std::string, std::vector<RunResult::Death>> deathsByScene;
-    for (const RunRecord& r : runs) {
+    for (const RunRecord& record : runs) {
+        const RunResult& r = record.run;
         cleared += r.cleared ? 1 : 0;
         runsWithDeath += r.deaths.empty() ? 0 : 1;
         gameOvers += r.died ? 1 : 0;
@@ -251,7 +251,7 @@ int mergeCommand(const std::vector<std::filesystem::path>& files, std::ostream& 
         const std::vector<RunRecord> runs = readShardFiles(files);
         printBatchSummary(runs, out);
         for (const RunRecord& r : runs) {
-            if (r.engineErrors > 0) {
+            if (r.run.engineErrors > 0) {
                 return 1;
             }
         }

@@ -22,13 +22,9 @@ class BatchError : public std::runtime_error {
 /// One run of a batch, as a shard file keeps it (one JSON line per run).
 struct RunRecord {
     std::uint64_t seed = 0;
-    bool cleared = false;
-    bool died = false;
-    double timeSpentSeconds = 0.0;
-    int kills = 0;
-    std::size_t engineErrors = 0;
-    double gameSeconds = 0.0;
-    std::vector<RunResult::Death> deaths;
+    /// What a shard file keeps of it: cleared, died, the time spent, the kills, the engine
+    /// errors, the game time and the deaths.
+    RunResult run;
 
     static RunRecord of(std::uint64_t seed, const RunResult& result);
     std::string jsonLine() const;

@@ -94,7 +94,7 @@ TEST(BatchShards, BadShardFilesAreRefusedSayingWhere) {
     TempDir dir;
     zsim::RunRecord run;
     run.seed = 4;
-    run.deaths.push_back({"Level2", 1.5f, -2.0f});
+    run.run.deaths.push_back({"Level2", 1.5f, -2.0f});
     std::ofstream(dir / "a.json") << run.jsonLine() << "\n";
     std::ofstream(dir / "b.json") << "\n" << run.jsonLine() << "\n";
     std::ofstream(dir / "bad.json") << run.jsonLine() << "\n{\"seed\": 5}\n";
@@ -132,7 +132,7 @@ TEST(Skill, NovicesClearTheCampaignClearlyLessOftenThanExperts) {
         zsim::runBatch(options, 40, 6, {}, dir / "runs.json", progress);
         int cleared = 0;
         for (const zsim::RunRecord& r : zsim::readShardFiles({dir / "runs.json"})) {
-            cleared += r.cleared ? 1 : 0;
+            cleared += r.run.cleared ? 1 : 0;
         }
         return cleared;
     };
