@@ -43,6 +43,9 @@ void histogram(const std::vector<double>& values, const char* unit, std::ostream
         return;
     }
     const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+    if (*hi - *lo < 1e-9) {
+        return;  // all alike: the range above says it all
+    }
     const double width = std::max((*hi - *lo) / kBins, 1e-9);
     std::array<int, kBins> bins{};
     for (double v : values) {
