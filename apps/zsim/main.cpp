@@ -105,6 +105,10 @@ int main(int argc, char** argv) {
     std::filesystem::path recordFile;
     app.add_option("--record", recordFile,
                    "write a replay of the run to this file (see `zsim view` and `zsim replay`)");
+    std::filesystem::path recordPage;
+    app.add_option("--page", recordPage,
+                   "with --record: also write the page that plays it (as `zsim view` does)")
+        ->needs("--record");
     CLI::App* replay = app.add_subcommand(
         "replay", "play a recording's inputs again and check that the run repeats bit for bit");
     std::filesystem::path replayFile;
@@ -156,7 +160,10 @@ int main(int argc, char** argv) {
         options.scene = sceneName;
     }
     if (!recordFile.empty()) {
-        return zsim::recordCommand(options, recordFile, std::cout);
+        const int status = zsim::recordCommand(options, recordFile, std::cout);
+        return status != 0 || recordPage.empty()
+                   ? status
+                   : zsim::viewCommand(recordFile, recordPage, std::cout);
     }
     zsim::Session session(options, std::cout);
     const zsim::RunResult result = session.run();
