@@ -213,19 +213,20 @@ void Recorder::classify(engine::GameObject& object, std::vector<std::pair<Tracke
         &engine::componentType<shooter::PlayerController>();
     static const engine::ComponentType* const button = &engine::componentType<engine::Button>();
     static const engine::ComponentType* const soldier = &engine::componentType<NewEnemyAi>();
-    static const engine::ComponentType* const shooterAi = &engine::componentType<ShootingEnemy>();
     static const engine::ComponentType* const bullet = &engine::componentType<EnemyBullet>();
 
     int kind = -1;
     const engine::Component* main = nullptr;
     for (const auto& component : object.components()) {
         const engine::ComponentType* type = &component->type();
+        // The shooting enemies share a base class that is not registered itself.
+        const bool shooting = dynamic_cast<const ShootingEnemy*>(component.get()) != nullptr;
         int k = -1;
         if (type == zombie) {
             k = Zombie;
         } else if (type == player && object.compareTag("Player")) {
             k = Player;
-        } else if (type == human || type == soldier || type == shooterAi) {
+        } else if (type == human || type == soldier || shooting) {
             k = Human;
         } else if (type == corpse) {
             k = Corpse;
@@ -241,7 +242,7 @@ void Recorder::classify(engine::GameObject& object, std::vector<std::pair<Tracke
             k = Key;
         }
         // An enemy's brain decides over its other parts; otherwise the first kind found.
-        const bool decides = k == Zombie || k == Player || type == soldier || type == shooterAi;
+        const bool decides = k == Zombie || k == Player || type == soldier || shooting;
         if (k >= 0 && (kind < 0 || decides)) {
             kind = k;
             main = component.get();

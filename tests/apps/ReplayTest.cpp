@@ -1,5 +1,7 @@
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include <sys/wait.h>
@@ -197,6 +199,52 @@ TEST(Replay, InputRoundTripsThroughItsEncoding) {
         }
         EXPECT_EQ(back.screenSize, state.screenSize);
         EXPECT_EQ(back.pressed, state.pressed);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Replay, ARecordingShowsWhatAViewerDraws) {
+    const auto file = tempFile("shows");
+    std::ostringstream out;
+    zsim::recordRun(campaign(2), file, out);
+    const zsim::Replay replay = zsim::Replay::read(file);
+    std::filesystem::remove(file);
+    const auto& kinds = replay.header["kinds"];
+    std::map<std::string, std::set<std::string>> spawned;
+    std::set<std::string> keys;
+    bool levelDrawn = false, navDrawn = false;
+    zsim::EntityDecoder decoder;
+    std::size_t mostEntities = 0;
+    for (const std::string& record : replay.frames) {
+        const zsim::ReplayFrame frame = zsim::ReplayFrame::decode(record);
+        for (const auto& [key, value] : frame.meta.items()) {
+            keys.insert(key);
+        }
+        for (const auto& s : frame.meta.value("spawn", nlohmann::json::array())) {
+            spawned[kinds[s[1].get<int>()]].insert(s[2].get<std::string>());
+        }
+        if (frame.meta.contains("level")) {
+            levelDrawn = levelDrawn || !frame.meta["level"]["colliders"].empty();
+        }
+        navDrawn = navDrawn || (frame.meta.contains("nav") && !frame.meta["nav"].empty());
+        mostEntities = std::max(mostEntities, decoder.next(frame).size());
+    }
+    // Every kind of thing the campaign has, the shooting enemies (a class not registered
+    // itself) among the armed humans.
+    for (const char* kind : {"player", "zombie", "human", "corpse", "pickup", "door", "key"}) {
+        EXPECT_TRUE(spawned.count(kind)) << kind;
+    }
+    EXPECT_TRUE(spawned["player"].count("Carlos"));
+    EXPECT_TRUE(spawned["human"].count("Gunman")) << "a ShootingAI";
+    EXPECT_TRUE(levelDrawn);
+    EXPECT_TRUE(navDrawn);
+    EXPECT_GE(mostEntities, 5u);
+    for (const char* key :
+         {"in", "hud", "panels", "markers", "shots", "draws", "log", "fields", "digest"}) {
+        EXPECT_TRUE(keys.count(key)) << "no frame has \"" << key << "\"";
     }
 }
 
