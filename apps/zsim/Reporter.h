@@ -12,7 +12,8 @@ namespace zsim {
 
 /// Prints what a player would see: a status line about once a second of game time (countdown,
 /// time spent, health, kills), a line for every panel that comes up, every button the autopilot
-/// presses and every advert requested.
+/// presses, every advert requested and the progress of a level pack's download as its panel
+/// shows it.
 class Reporter {
   public:
     Reporter(engine::World& world, std::ostream& out, bool quiet);
@@ -27,6 +28,7 @@ class Reporter {
   private:
     void printStatus();
     void watchPanels();
+    void watchDownload();
     void watchAdverts();
 
     engine::World& world_;
@@ -36,6 +38,7 @@ class Reporter {
     std::map<std::string, bool> panelShown_;
     std::map<std::string, int> advertFlags_;
     std::string lastScene_;
+    std::string lastDownload_;
 };
 
 }  // namespace zsim

@@ -42,6 +42,10 @@ void SceneManager::addScene(std::string name, std::filesystem::path file) {
     extraScenes_.push_back({std::move(name), std::move(file)});
 }
 
+void SceneManager::removeScene(std::string_view name) {
+    std::erase_if(extraScenes_, [&](const BuildList::Entry& entry) { return entry.name == name; });
+}
+
 SceneId SceneManager::newSceneId() {
     const SceneId id = std::max<SceneId>(nextScene_, world_.currentScene() + 1);
     nextScene_ = id + 1;

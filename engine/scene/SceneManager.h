@@ -48,6 +48,8 @@ class SceneManager : public Service {
     /// Makes a scene file outside the build list loadable by `name` (a content pack's scenes);
     /// a name in the build list wins over it.
     void addScene(std::string name, std::filesystem::path file);
+    /// Forgets a scene added with addScene (its pack was unloaded); open copies stay open.
+    void removeScene(std::string_view name);
 
     /// Loads the scene at the end of this frame.
     void loadScene(int buildIndex, LoadMode mode = LoadMode::Replace);
