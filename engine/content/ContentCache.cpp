@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
+#include <fstream>
 #include <future>
 
 #include <curl/curl.h>
@@ -58,39 +58,36 @@ struct ContentCache::Transfer {
     std::uint64_t limit = 0;
     int attempts = 0;
     CURL* easy = nullptr;
-    std::FILE* file = nullptr;
-    // Bytes already on disk when this attempt started, and received by it.
+    // What has arrived so far, across attempts: kept in memory so that the main thread's poll
+    // does no disk writes; the file is written once, off the main thread, before the check.
+    std::string data;
+    // Bytes there when this attempt started.
     std::uint64_t offset = 0;
-    std::uint64_t received = 0;
     bool oversized = false;
-    bool writeFailed = false;
     char errorText[CURL_ERROR_SIZE] = {};
     std::future<std::shared_ptr<ContentPack>> verifying;
 
     ~Transfer() {
-        if (file) {
-            std::fclose(file);
-        }
         if (easy) {
             curl_easy_cleanup(easy);
         }
     }
 
-    static std::size_t onData(char* data, std::size_t, std::size_t size, void* user) {
+    static std::size_t onData(char* bytes, std::size_t, std::size_t size, void* user) {
         auto& t = *static_cast<Transfer*>(user);
-        if (!t.file) {
-            t.writeFailed = true;
-            return 0;
-        }
-        if (t.offset + t.received + size > t.limit) {
+        if (t.data.size() + size > t.limit) {
             t.oversized = true;
             return 0;
         }
-        if (std::fwrite(data, 1, size, t.file) != size) {
-            t.writeFailed = true;
-            return 0;
+        if (t.data.capacity() == t.data.size()) {
+            // One allocation for the whole pack when the server says how big it is.
+            curl_off_t remaining = -1;
+            curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &remaining);
+            const std::uint64_t expected = remaining > 0 ? t.offset + remaining : 0;
+            t.data.reserve(
+                std::min<std::uint64_t>(std::max<std::uint64_t>(expected, size * 2), t.limit));
         }
-        t.received += size;
+        t.data.append(bytes, size);
         return size;
     }
 };
@@ -221,9 +218,6 @@ std::shared_ptr<FetchRequest> ContentCache::fetch(const std::string& address,
     transfer->partFile = transfer->folder / fmt::format("download-{}.part", ::getpid());
     transfer->source = sourceOf(address);
     transfer->limit = settings_.limits.maxPackBytes;
-    std::error_code ec;
-    std::filesystem::create_directories(transfer->folder, ec);
-    std::filesystem::remove(transfer->partFile, ec);
     startAttempt(*transfer);
     transfers_.push_back(std::move(transfer));
     return request;
@@ -231,11 +225,7 @@ std::shared_ptr<FetchRequest> ContentCache::fetch(const std::string& address,
 
 void ContentCache::startAttempt(Transfer& t) {
     ++t.attempts;
-    std::error_code ec;
-    const auto onDisk = std::filesystem::file_size(t.partFile, ec);
-    t.offset = ec ? 0 : onDisk;
-    t.received = 0;
-    t.file = std::fopen(t.partFile.c_str(), t.offset > 0 ? "ab" : "wb");
+    t.offset = t.data.size();
     t.easy = curl_easy_init();
     CURL* e = t.easy;
     curl_easy_setopt(e, CURLOPT_URL, t.source.c_str());
@@ -265,6 +255,7 @@ void ContentCache::startAttempt(Transfer& t) {
 void ContentCache::fail(Transfer& t, const std::string& why) {
     std::error_code ec;
     std::filesystem::remove(t.partFile, ec);
+    t.data = std::string();
     t.request->done_ = true;
     t.request->error_ = why;
     world_.log().error(
@@ -278,21 +269,24 @@ bool ContentCache::attemptEnded(Transfer& t, int code) {
     curl_multi_remove_handle(asMulti(multi_), t.easy);
     curl_easy_cleanup(t.easy);
     t.easy = nullptr;
-    if (t.file) {
-        std::fclose(t.file);
-        t.file = nullptr;
-    }
     if (result == CURLE_OK) {
-        t.request->bytes_ = t.offset + t.received;
-        // Checked off the main thread: a large pack takes a while to hash.
+        t.request->bytes_ = t.data.size();
+        // Written and checked off the main thread: a large pack takes a while to hash.
         t.verifying = std::async(
-            std::launch::async, [part = t.partFile, folder = t.folder, keys = settings_.trustedKeys,
-                                 limits = settings_.limits] {
+            std::launch::async, [data = std::move(t.data), part = t.partFile, folder = t.folder,
+                                 keys = settings_.trustedKeys, limits = settings_.limits] {
+                std::error_code ec;
+                std::filesystem::create_directories(folder, ec);
+                std::ofstream out(part, std::ios::binary | std::ios::trunc);
+                out.write(data.data(), static_cast<std::streamsize>(data.size()));
+                if (!out.flush()) {
+                    throw PackError("the download cannot be written to " + part.string());
+                }
+                out.close();
                 return ContentPack::open(part, folder / kFilesFolder, keys, limits);
             });
         return true;
     }
-    std::error_code ec;
     if (t.oversized || result == CURLE_FILESIZE_EXCEEDED) {
         refused(t.request->address(),
                 fmt::format("it is larger than the limit of {} bytes", t.limit));
@@ -305,14 +299,14 @@ bool ContentCache::attemptEnded(Transfer& t, int code) {
         why = fmt::format("the server answered {}", status);
         if (status == 416) {
             // The range asked for is not there: the file changed, start over.
-            std::filesystem::remove(t.partFile, ec);
+            t.data.clear();
             retry = true;
         } else {
             retry = status >= 500;
         }
     } else if (result == CURLE_BAD_DOWNLOAD_RESUME || result == CURLE_RANGE_ERROR) {
         // The server cannot resume (it answered the range with the whole pack): start over.
-        std::filesystem::remove(t.partFile, ec);
+        t.data.clear();
         retry = true;
     }
     if (retry && t.attempts < settings_.maxAttempts) {
@@ -336,6 +330,8 @@ void ContentCache::finishVerifying(Transfer& t) {
     } catch (const PackError& e) {
         refused(t.request->address(), e.what());
         fail(t, e.what());
+        std::error_code ec;
+        std::filesystem::remove(t.folder / kFilesFolder, ec);
         return;
     }
     std::error_code ec;
@@ -372,7 +368,7 @@ void ContentCache::afterUpdate(float /*deltaSeconds*/) {
     for (auto& t : transfers_) {
         FetchRequest& request = *t->request;
         if (t->easy) {
-            request.bytes_ = t->offset + t->received;
+            request.bytes_ = t->data.size();
             curl_off_t remaining = -1;
             curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &remaining);
             const double total = remaining >= 0 ? static_cast<double>(t->offset + remaining) : 0.0;

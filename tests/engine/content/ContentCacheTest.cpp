@@ -221,7 +221,8 @@ TEST_F(ContentCacheTest, FailedDownloadsEndInBoundedTimeWithAClearError) {
         EXPECT_TRUE(w.log().contains("could not fetch the pack from " + server.url(c.path)));
         const auto folder = cache().entryFolder(server.url(c.path), 1);
         EXPECT_FALSE(std::filesystem::exists(folder / "pack.zip"));
-        EXPECT_TRUE(std::filesystem::is_empty(folder)) << "no partial download is left";
+        EXPECT_TRUE(!std::filesystem::exists(folder) || std::filesystem::is_empty(folder))
+            << "no partial download is left";
     }
 }
 
