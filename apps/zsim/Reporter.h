@@ -4,6 +4,8 @@
 #include <ostream>
 #include <string>
 
+#include "engine/core/Math.h"
+
 namespace engine {
 class World;
 }
@@ -12,8 +14,9 @@ namespace zsim {
 
 /// Prints what a player would see: a status line about once a second of game time (countdown,
 /// time spent, health, kills), a line for every panel that comes up, every button the autopilot
-/// presses, every advert requested and the progress of a level pack's download as its panel
-/// shows it.
+/// presses, every advert requested, every HUD marker shown, hidden or recoloured, every door
+/// opened, closed, unlocked or found locked, and the progress of a level pack's download as its
+/// panel shows it.
 class Reporter {
   public:
     Reporter(engine::World& world, std::ostream& out, bool quiet);
@@ -30,6 +33,8 @@ class Reporter {
     void watchPanels();
     void watchDownload();
     void watchAdverts();
+    void watchMarkers();
+    void watchDoors();
 
     engine::World& world_;
     std::ostream& out_;
@@ -39,6 +44,20 @@ class Reporter {
     std::map<std::string, int> advertFlags_;
     std::string lastScene_;
     std::string lastDownload_;
+    struct MarkerSeen {
+        bool shown = false;
+        engine::Color tint;
+        std::string label;
+    };
+    // By the marker's object name; a marker whose object is gone or put away counts as hidden.
+    std::map<std::string, MarkerSeen> markers_;
+    struct DoorSeen {
+        bool open = false;
+        bool locked = false;
+    };
+    std::map<std::string, DoorSeen> doors_;
+    // A button was pressed since the last frame (the open-door button answers at once).
+    bool pressed_ = false;
 };
 
 }  // namespace zsim

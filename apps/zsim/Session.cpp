@@ -19,14 +19,18 @@ Session::Session(RunOptions options, std::ostream& out) : options_(std::move(opt
             out_ << "zsim: cannot write the log file " << options_.logFile << "\n";
         }
     }
-    world_->log().setSink([this](const engine::LogLine& line) {
-        if (logFile_) {
-            logFile_ << engine::Log::format(line) << '\n';
-        }
-        if (line.level == engine::LogLevel::Error && !options_.quiet) {
-            out_ << engine::Log::format(line) << '\n';
-        }
-    });
+    // Only the lines someone keeps reach the sink: without a log file, the enemies' per-frame
+    // lines are neither formatted nor copied.
+    world_->log().setSink(
+        [this](const engine::LogLine& line) {
+            if (logFile_) {
+                logFile_ << engine::Log::format(line) << '\n';
+            }
+            if (line.level == engine::LogLevel::Error && !options_.quiet) {
+                out_ << engine::Log::format(line) << '\n';
+            }
+        },
+        logFile_ ? engine::LogLevel::Info : engine::LogLevel::Error);
     // The store is opened once the log has its sink, so a damaged file is reported.
     if (!options_.prefsFile.empty()) {
         world_->usePreferenceFile(options_.prefsFile);
@@ -61,6 +65,8 @@ RunResult Session::run() {
         world.step(kFrameSeconds);
         reporter_->afterFrame();
     }
+    // Repeats of an error still folded are counted in the log before the run ends.
+    world.log().flushRepeats(true);
     result = autopilot_->result();
     result.engineErrors = world.log().errorCount();
     result.gameSeconds = world.time().realTimeSinceStart;
