@@ -132,17 +132,10 @@ engine::Sequence AssetDownloader::LoadBundle2() {
         co_await engine::nextFrame();
     }
 
-    if (reachable()) {
-        if (stop) {
-            co_return;
-        }
-        setActive(loadingScreen, false);
-        setActive(levelObjects, true);
-        while (!request->isDone()) {
-            co_await engine::nextFrame();
-        }
-        assetBundle = request->pack();
-    } else {
+    // Reachable, the pack is taken once the request is done; unreachable, it is taken now and
+    // its absence ends the run.
+    const bool online = reachable();
+    if (!online) {
         assetBundle = request->pack();
         if (!assetBundle) {
             setActive(ErrorPanel, true);
@@ -150,14 +143,17 @@ engine::Sequence AssetDownloader::LoadBundle2() {
             w.log().info("ITS NULL");
             co_return;
         }
-        if (stop) {
-            co_return;
-        }
-        setActive(loadingScreen, false);
-        setActive(levelObjects, true);
-        while (!request->isDone()) {
-            co_await engine::nextFrame();
-        }
+    }
+    if (stop) {
+        co_return;
+    }
+    setActive(loadingScreen, false);
+    setActive(levelObjects, true);
+    while (!request->isDone()) {
+        co_await engine::nextFrame();
+    }
+    if (online) {
+        assetBundle = request->pack();
     }
     openLevel();
 }

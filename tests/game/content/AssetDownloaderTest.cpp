@@ -116,6 +116,15 @@ class AssetDownloaderTest : public ::testing::Test {
         ASSERT_TRUE(level.downloader->assetBundle);
     }
 
+    /// A level whose pack is being served slowly: `fetched` bytes of it are there.
+    std::unique_ptr<DownloadLevel> levelPartway(std::uint64_t fetched) {
+        server.serve("level.zip", pack, Behaviour::Gated);
+        server.allowBytes(fetched);
+        auto level = std::make_unique<DownloadLevel>(cacheDir(), server.url("level.zip"));
+        level->untilFetched(fetched);
+        return level;
+    }
+
     test::TempDir dir;
     test::PackHttpServer server;
     std::string pack;
@@ -203,10 +212,8 @@ TEST_F(AssetDownloaderTest, OfflineWithNothingStoredTheErrorPanelShowsWithErrorA
 }
 
 TEST_F(AssetDownloaderTest, LosingTheNetworkMidFetchShowsTheErrorTwiceThenItsNull) {
-    server.serve("level.zip", pack, Behaviour::Gated);
-    server.allowBytes(100);
-    DownloadLevel level(cacheDir(), server.url("level.zip"));
-    level.untilFetched(100);
+    auto partway = levelPartway(100);
+    DownloadLevel& level = *partway;
     level.w.world.service<engine::Reachability>().setOverride(
         engine::NetworkReachability::NotReachable);
     level.w.frame();
@@ -226,10 +233,8 @@ TEST_F(AssetDownloaderTest, LosingTheNetworkMidFetchShowsTheErrorTwiceThenItsNul
 }
 
 TEST_F(AssetDownloaderTest, StopFreezesTheDisplayAndResumeCarriesOnFromTheCache) {
-    server.serve("level.zip", pack, Behaviour::Gated);
-    server.allowBytes(100);
-    DownloadLevel level(cacheDir(), server.url("level.zip"));
-    level.untilFetched(100);
+    auto partway = levelPartway(100);
+    DownloadLevel& level = *partway;
     level.w.frame();
     const std::string shownAt100 = fmt::format("{:.2f}%", 100.0 * 100 / pack.size());
     EXPECT_EQ(level.percent->text, shownAt100);
@@ -254,10 +259,8 @@ TEST_F(AssetDownloaderTest, StopFreezesTheDisplayAndResumeCarriesOnFromTheCache)
 }
 
 TEST_F(AssetDownloaderTest, SeveralRunsShareTheDisplayTheDownloadAndOpenTheSceneOnce) {
-    server.serve("level.zip", pack, Behaviour::Gated);
-    server.allowBytes(10);
-    DownloadLevel level(cacheDir(), server.url("level.zip"));
-    level.untilFetched(10);
+    auto partway = levelPartway(10);
+    DownloadLevel& level = *partway;
     level.downloader->Load();
     level.downloader->Load();
     const std::size_t before = level.w.log().lines().size();
@@ -273,10 +276,8 @@ TEST_F(AssetDownloaderTest, SeveralRunsShareTheDisplayTheDownloadAndOpenTheScene
 }
 
 TEST_F(AssetDownloaderTest, RestartUnloadsThePackWithItsObjectsAndDoesNothingWithoutOne) {
-    server.serve("level.zip", pack, Behaviour::Gated);
-    server.allowBytes(10);
-    DownloadLevel level(cacheDir(), server.url("level.zip"));
-    level.untilFetched(10);
+    auto partway = levelPartway(10);
+    DownloadLevel& level = *partway;
     const std::size_t scenesBefore =
         level.w.world.service<engine::SceneManager>().openScenes().size();
     level.downloader->restart();
