@@ -13,6 +13,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 from scene_builder import Scene, call, comp, cref, ref  # noqa: E402
+import content_ads  # noqa: E402
 import content_doors  # noqa: E402
 import content_packs  # noqa: E402
 import content_weapons  # noqa: E402
@@ -118,6 +119,7 @@ def main_menu():
     s.add("LoadingScreen", active=False)
     s.add("ProgressBar", parent="LoadingScreen", active=False,
           components=[comp("Slider", minValue=0.0, maxValue=1.0, value=0.0)])
+    s.extend(content_ads.ads_object())
     return s
 
 
@@ -290,10 +292,11 @@ def main():
     tutorial_scene.write(os.path.join(scenes, "Tutorial.json"))
     level2().write(os.path.join(scenes, "Level2.json"))
     content_packs.write(ROOT, sys.modules[__name__])
+    content_ads.ad_view_scene().write(os.path.join(scenes, "AdViewScene.json"))
     with open(os.path.join(ROOT, "build.json"), "w", encoding="utf-8") as f:
         json.dump({"scenes": ["scenes/MainMenu.json", "scenes/Tutorial.json",
-                              "scenes/Level2.json", f"scenes/{content_packs.LEVEL}.json"]},
-                  f, indent=1)
+                              "scenes/Level2.json", f"scenes/{content_packs.LEVEL}.json"]
+                   + content_ads.BUILD_SCENES}, f, indent=1)
         f.write("\n")
 
 

@@ -10,6 +10,7 @@
 #include "game/level/GameController.h"
 #include "game/scripting/vSimpleDoor.h"
 #include "game/shell/PrefKeys.h"
+#include "plugins/ads/AdSimulator.h"
 #include "plugins/hud/HudMarker.h"
 #include "plugins/screenfx/BloodScreenFilter.h"
 #include "plugins/shooter/PlayerController.h"
@@ -29,7 +30,34 @@ constexpr std::array kAdvertFlags{PrefKeys::AdPause, PrefKeys::AdClear, PrefKeys
 }  // namespace
 
 Reporter::Reporter(engine::World& world, std::ostream& out, bool quiet)
-    : world_(world), out_(out), quiet_(quiet) {}
+    : world_(world), out_(out), quiet_(quiet) {
+    world_.service<ads::AdSimulator>().setObserver(
+        [this](const ads::AdEvent& event) { advert(event); });
+}
+
+void Reporter::advert(const ads::AdEvent& event) {
+    using Kind = ads::AdEvent::Kind;
+    switch (event.kind) {
+        case Kind::VideoShown:
+            note("advert shown: " + event.placement);
+            break;
+        case Kind::InterstitialLoadRequested:
+            note("interstitial load: " + event.placement);
+            break;
+        case Kind::InterstitialLoaded:
+            note("interstitial loaded: " + event.placement);
+            break;
+        case Kind::InterstitialLoadFailed:
+            note(fmt::format("interstitial load failed: {} ({})", event.placement, event.detail));
+            break;
+        case Kind::InterstitialShown:
+            note("interstitial shown: " + event.placement);
+            break;
+        case Kind::InterstitialClosed:
+            note("interstitial closed: " + event.placement);
+            break;
+    }
+}
 
 void Reporter::note(const std::string& text) {
     if (!quiet_) {

@@ -9,14 +9,18 @@
 namespace engine {
 class World;
 }
+namespace ads {
+struct AdEvent;
+}
 
 namespace zsim {
 
 /// Prints what a player would see: a status line about once a second of game time (countdown,
 /// time spent, health, kills), a line for every panel that comes up, every button the autopilot
-/// presses, every advert requested, every HUD marker shown, hidden or recoloured, every door
-/// opened, closed, unlocked or found locked, and the progress of a level pack's download as its
-/// panel shows it.
+/// presses, every advert requested, every advert the ad networks show (videos with their
+/// placement; interstitial loads, shows and closes), every HUD marker shown, hidden or
+/// recoloured, every door opened, closed, unlocked or found locked, and the progress of a level
+/// pack's download as its panel shows it.
 class Reporter {
   public:
     Reporter(engine::World& world, std::ostream& out, bool quiet);
@@ -35,6 +39,7 @@ class Reporter {
     void watchAdverts();
     void watchMarkers();
     void watchDoors();
+    void advert(const ads::AdEvent& event);
 
     engine::World& world_;
     std::ostream& out_;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "plugins/ads/AdSimulator.h"
+
 namespace zsim {
 
 /// How one headless run is set up.
@@ -30,6 +32,10 @@ struct RunOptions {
     bool offline = false;
     /// The content cache; empty: the user's ($XDG_CACHE_HOME, else ~/.cache).
     std::filesystem::path cacheDir;
+
+    // Adverts: what the simulated ad networks answer (--ads, --ad-result), over the scenes'
+    // own settings.
+    ads::AdSimulationOverrides adverts;
 };
 
 /// What a run ended with.
