@@ -15,6 +15,7 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Button.h"
 #include "plugins/hud/HudCanvas.h"
+#include "plugins/shooter/ShooterInput.h"
 
 namespace zsim {
 
@@ -34,6 +35,9 @@ constexpr float kEyeHeight = 1.5f;
 constexpr float kPickupDetour = 12.0f;
 constexpr float kPickupReach = 1.5f;
 constexpr int kLowAmmo = 10;
+// Body parts of zombies; bodies of the armed humans and soldiers (their position is the feet).
+constexpr const char* kZombieTag = "Zombie";
+constexpr const char* kEnemyTag = "Enemy";
 // The open button of the door the player stands at; keys are buttons named "...Key".
 constexpr const char* kOpenDoorButton = "OpenDoorButton";
 constexpr const char* kKeySuffix = "Key";
@@ -95,6 +99,15 @@ void Autopilot::beforeFrame() {
         press("HomeButton");
         finish("the level pack could not be fetched: the error panel came up");
         return;
+    }
+    if (!world_.service<shooter::ShooterInput>().inputEnabled()) {
+        // A cutscene has the controls: watch it, then look at the screen before acting again.
+        watchingCutscene_ = true;
+        return;
+    }
+    if (watchingCutscene_) {
+        watchingCutscene_ = false;
+        waitUntil_ = now + kLookSeconds;
     }
     if (now < waitUntil_ || visible("LoadingScreen") || visible("DownloadScreen")) {
         return;
@@ -198,7 +211,7 @@ void Autopilot::fightFrom(engine::GameObject& player) {
     input.setAxis("AimX", 0.0f);
     input.setAxis("AimZ", 0.0f);
     const engine::Vec3 eye = player.transform().position() + engine::Vec3{0.0f, kEyeHeight, 0.0f};
-    const auto target = nearestVisibleZombie(eye, player.transform());
+    const auto target = nearestVisibleTarget(eye, player.transform());
     if (!target) {
         return;
     }
@@ -213,12 +226,22 @@ void Autopilot::fightFrom(engine::GameObject& player) {
     input.setButton("Fire", true);
 }
 
-std::optional<engine::Vec3> Autopilot::nearestVisibleZombie(engine::Vec3 eye,
+std::optional<engine::Vec3> Autopilot::nearestVisibleTarget(engine::Vec3 eye,
                                                             const engine::Transform& self) const {
+    // Zombies and the armed humans are fought alike: whoever is nearest in plain sight.
+    float zombieDistance = kEngageDistance;
+    const auto zombie = nearestVisible(kZombieTag, eye, self, zombieDistance);
+    float enemyDistance = kEngageDistance;
+    const auto enemy = nearestVisible(kEnemyTag, eye, self, enemyDistance);
+    return enemy && (!zombie || enemyDistance < zombieDistance) ? enemy : zombie;
+}
+
+std::optional<engine::Vec3> Autopilot::nearestVisible(const char* tag, engine::Vec3 eye,
+                                                      const engine::Transform& self,
+                                                      float& bestDistance) const {
     auto& physics = world_.service<engine::PhysicsWorld>();
     std::optional<engine::Vec3> best;
-    float bestDistance = kEngageDistance;
-    for (engine::GameObject* part : world_.findAllWithTag("Zombie")) {
+    for (engine::GameObject* part : world_.findAllWithTag(tag)) {
         const engine::Vec3 at = part->transform().position();
         const float distance = glm::length(at - eye);
         if (distance >= bestDistance) {

@@ -21,7 +21,8 @@ class Reporter;
 /// Plays the campaign the way a person would. It reads only what a player can see (which panels
 /// and buttons are up, labels, where the player, the exit and the zombies are, the lie of the
 /// land) and acts only through what a player has: pressing buttons and pushing the movement
-/// axes. It never calls a game component.
+/// axes. It never calls a game component. While a cutscene has taken the controls it waits, as a
+/// player watching it would, and then looks at the screen for a moment before acting.
 ///
 /// In a level it follows the HUD's red marker (the current objective) while it is on the screen,
 /// working out where on the ground it points, presses a door's open button when one comes up,
@@ -43,10 +44,16 @@ class Autopilot {
   private:
     void inMenu();
     void inLevel(engine::GameObject& player);
-    /// Aims at the nearest zombie in plain sight and holds the trigger.
+    /// Aims at the nearest zombie or armed enemy in plain sight and holds the trigger.
     void fightFrom(engine::GameObject& player);
-    std::optional<engine::Vec3> nearestVisibleZombie(engine::Vec3 eye,
+    /// The nearest zombie or armed enemy in plain sight, where to aim at it.
+    std::optional<engine::Vec3> nearestVisibleTarget(engine::Vec3 eye,
                                                      const engine::Transform& self) const;
+    /// The nearest object tagged `tag` nearer than `bestDistance` whose body is the first thing
+    /// on the line of sight; `bestDistance` becomes its distance.
+    std::optional<engine::Vec3> nearestVisible(const char* tag, engine::Vec3 eye,
+                                               const engine::Transform& self,
+                                               float& bestDistance) const;
     bool wantsInventory() const;
     /// With the inventory open: a health pack when the glow is lit, else the next weapon.
     void useInventory();
@@ -71,6 +78,7 @@ class Autopilot {
     bool characterPicked_ = false;
     bool levelRequested_ = false;
     double waitUntil_ = 0.0;
+    bool watchingCutscene_ = false;
     std::vector<engine::Vec3> route_;
     double routePlannedAt_ = -1.0;
     bool sawGameOver_ = false;

@@ -12,6 +12,9 @@ class World;
 namespace ads {
 struct AdEvent;
 }
+namespace shooter {
+class PlayerController;
+}
 
 namespace zsim {
 
@@ -37,6 +40,8 @@ class Reporter {
     void watchPanels();
     void watchDownload();
     void watchAdverts();
+    /// A line each time a bullet hits the player.
+    void watchShots();
     void watchMarkers();
     void watchDoors();
     void advert(const ads::AdEvent& event);
@@ -49,6 +54,8 @@ class Reporter {
     std::map<std::string, int> advertFlags_;
     std::string lastScene_;
     std::string lastDownload_;
+    const shooter::PlayerController* shotWatched_ = nullptr;
+    int shotsSeen_ = 0;
     struct MarkerSeen {
         bool shown = false;
         engine::Color tint;

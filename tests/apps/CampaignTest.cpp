@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,8 @@ TEST(Campaign, TheAutopilotClearsEveryLevelAndComesBackToAnOpenMenu) {
     EXPECT_NE(shown.find("scene Level3"), std::string::npos);
     EXPECT_NE(shown.find("download 0.00% 0/33 MB"), std::string::npos);
     EXPECT_TRUE(world.log().contains("Level3Streets"));
+    EXPECT_NE(shown.find("player shot: health"), std::string::npos)
+        << "Level2's armed enemies land a bullet, and the player sees it";
 }
 
 TEST(Campaign, ASecondRunTakesTheLevelPackFromTheCache) {
@@ -86,6 +89,34 @@ TEST(Campaign, OfflineTheDownloadableLevelShowsItsErrorPanelAndTheAutopilotGoesH
     EXPECT_EQ(log.count("ERROR"), 1u);
     EXPECT_EQ(log.count("ITS NULL"), 1u);
     EXPECT_FALSE(log.contains("Level3Streets"));
+}
+
+TEST(Campaign, TheAutopilotWaitsOutTheTutorialsOpeningCutsceneLikeAPlayer) {
+    test::TempDir cache;
+    zsim::RunOptions options = campaign(cache);
+    options.scene = "Tutorial";
+    options.seconds = 10.0;
+    std::ostringstream out;
+    zsim::Session session(options, out);
+    session.run();
+    SCOPED_TRACE(out.str());
+    double cutsceneAt = -1.0;
+    std::vector<double> hits;
+    for (const engine::LogLine& line : session.world().log().lines()) {
+        if (line.text == "cutscene 'OpeningCutscene' playing") {
+            cutsceneAt = line.timeSeconds;
+        } else if (line.text == "receive ") {
+            hits.push_back(line.timeSeconds);
+        }
+    }
+    ASSERT_GE(cutsceneAt, 0.0);
+    ASSERT_FALSE(hits.empty()) << "it fights once the cutscene is over";
+    EXPECT_GE(hits.front(), cutsceneAt + 3.0) << "no shot lands while the cutscene plays";
+    const std::string shown = out.str();
+    const auto countdown = shown.find("TIME LEFT 0");
+    ASSERT_NE(countdown, std::string::npos);
+    EXPECT_LE(shown.substr(countdown, 15), "TIME LEFT 02:00")
+        << "the countdown starts from 02:00: no kill was made during the cutscene";
 }
 
 TEST(Campaign, StandingStillTheAutopilotIsBittenToDeathAndSeesTheGameOverSequence) {
