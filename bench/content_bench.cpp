@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -152,23 +153,47 @@ void BM_OpenStored33MB(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenStored33MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+/// The rest of a frame between two polls, as a game's main thread spends it: busy, walking 8 MB
+/// of its own data (so the poll finds its caches cold, but the core awake), for `length`.
+void restOfFrame(std::chrono::microseconds length) {
+    static std::vector<std::uint64_t> frameData(1 << 20, 1);
+    const auto until = std::chrono::steady_clock::now() + length;
+    std::uint64_t sum = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        for (std::size_t i = 0; i < frameData.size(); i += 8) {
+            sum += frameData[i]++;
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
 // One frame's poll of a download under way. range(0) is the server's pace in KB per 16 ms (0:
-// loopback at full speed); frames come every 16 ms (every millisecond at full speed). Only the
-// poll is timed.
+// loopback at full speed); frames come every 16 ms (every millisecond at full speed), the rest
+// of each frame spent busy. range(1) is ContentSettings::maxBytesPerFrame in KB (0: no limit).
+// Only the poll is timed.
 void BM_PollWhileFetching(benchmark::State& state) {
     Fixture& f = fixture();
     const auto paceKb = state.range(0);
-    const auto frame = std::chrono::milliseconds(paceKb == 0 ? 1 : 16);
+    const auto frame = std::chrono::microseconds(paceKb == 0 ? 1000 : 16000);
     const std::string path =
         paceKb == 0 ? std::string("big.zip") : "paced/" + std::to_string(paceKb) + ".zip";
-    auto world = f.world();
+    const std::uint64_t budget = static_cast<std::uint64_t>(state.range(1)) * 1024;
+    auto start = [&] {
+        auto w = f.world();
+        auto& cache = w->service<engine::ContentCache>();
+        engine::ContentSettings settings = cache.settings();
+        settings.maxBytesPerFrame = budget;
+        cache.setSettings(settings);
+        return w;
+    };
+    auto world = start();
     auto request = world->service<engine::ContentCache>().fetch(f.url(path.c_str()), 1);
     for (auto _ : state) {
         state.PauseTiming();
-        std::this_thread::sleep_for(frame);
+        restOfFrame(frame);
         if (request->isDone() || request->bytesDownloaded() + 512 * 1024 > f.pack.size()) {
             // Keep timing the transfer, not the check of the finished pack.
-            world = f.world();
+            world = start();
             request = world->service<engine::ContentCache>().fetch(f.url(path.c_str()), 1);
         }
         auto& polled = world->service<engine::ContentCache>();
@@ -177,9 +202,12 @@ void BM_PollWhileFetching(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PollWhileFetching)
-    ->Arg(0)
-    ->Arg(128)
-    ->Arg(32)
+    ->Args({0, 0})
+    ->Args({128, 0})
+    ->Args({32, 0})
+    ->Args({1, 0})
+    ->Args({0, 64})
+    ->Args({128, 64})
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(300);
 

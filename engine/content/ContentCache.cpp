@@ -63,6 +63,11 @@ struct ContentCache::Transfer {
     std::string data;
     // Bytes there when this attempt started.
     std::uint64_t offset = 0;
+    // ContentSettings::maxBytesPerFrame, what this frame's poll took, and whether the transfer
+    // waits for the next frame.
+    std::uint64_t budget = 0;
+    std::uint64_t takenThisFrame = 0;
+    bool paused = false;
     bool oversized = false;
     char errorText[CURL_ERROR_SIZE] = {};
     std::future<std::shared_ptr<ContentPack>> verifying;
@@ -75,6 +80,11 @@ struct ContentCache::Transfer {
 
     static std::size_t onData(char* bytes, std::size_t, std::size_t size, void* user) {
         auto& t = *static_cast<Transfer*>(user);
+        if (t.budget > 0 && t.takenThisFrame >= t.budget) {
+            // libcurl keeps this chunk and hands it over again once the transfer is resumed.
+            t.paused = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
         if (t.data.size() + size > t.limit) {
             t.oversized = true;
             return 0;
@@ -88,6 +98,7 @@ struct ContentCache::Transfer {
                 std::min<std::uint64_t>(std::max<std::uint64_t>(expected, size * 2), t.limit));
         }
         t.data.append(bytes, size);
+        t.takenThisFrame += size;
         return size;
     }
 };
@@ -226,6 +237,8 @@ std::shared_ptr<FetchRequest> ContentCache::fetch(const std::string& address,
 void ContentCache::startAttempt(Transfer& t) {
     ++t.attempts;
     t.offset = t.data.size();
+    t.budget = settings_.maxBytesPerFrame;
+    t.paused = false;
     t.easy = curl_easy_init();
     CURL* e = t.easy;
     curl_easy_setopt(e, CURLOPT_URL, t.source.c_str());
@@ -350,6 +363,13 @@ void ContentCache::finishVerifying(Transfer& t) {
 void ContentCache::afterUpdate(float /*deltaSeconds*/) {
     if (transfers_.empty()) {
         return;
+    }
+    for (auto& t : transfers_) {
+        t->takenThisFrame = 0;
+        if (t->easy && t->paused) {
+            t->paused = false;
+            curl_easy_pause(t->easy, CURLPAUSE_CONT);
+        }
     }
     int running = 0;
     curl_multi_perform(asMulti(multi_), &running);

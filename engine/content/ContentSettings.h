@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -25,6 +26,10 @@ struct ContentSettings {
     double connectTimeoutSeconds = 10.0;
     /// A transfer that receives nothing for this long counts as dropped.
     double stallTimeoutSeconds = 15.0;
+    /// Bytes one download may take in one frame's poll; 0: no limit. The poll's cost on the main
+    /// thread grows with the bytes it takes (see bench/content_bench), so a limit bounds it, at
+    /// the price of speed: 64 KB a frame caps a download near 3.8 MB/s at 60 frames a second.
+    std::uint64_t maxBytesPerFrame = 0;
     /// Address prefixes fetched from elsewhere ({from, to}): the headless player serves the
     /// bundled packs locally this way. The cache still keys packs by the address asked for.
     std::vector<std::pair<std::string, std::string>> mirrors;

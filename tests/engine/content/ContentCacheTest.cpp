@@ -1,4 +1,5 @@
 #include <chrono>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -143,6 +144,40 @@ TEST_F(ContentCacheTest, ADroppedConnectionResumesWithARangeAndThePackIsByteIden
         EXPECT_EQ(test::readFile(cache().entryFolder(server.url(path), 1) / "pack.zip"), pack);
     }
     EXPECT_EQ(errorLines(), 0u);
+}
+
+TEST_F(ContentCacheTest, ABytesPerFrameLimitSpreadsADownloadOverFrames) {
+    constexpr std::uint64_t kBudget = 8 * 1024;
+    // libcurl hands data over in pieces of at most this much; the limit is checked between them.
+    constexpr std::uint64_t kLargestPiece = 16 * 1024;
+    engine::PackWriter writer = test::scenePackWriter("scenes/Forest.json");
+    std::mt19937 random(5);
+    std::string payload(200'000, '\0');
+    for (char& byte : payload) {
+        byte = static_cast<char>(random());
+    }
+    writer.add("big.bin", payload, false);
+    const std::string big = test::packBytes(writer, test::testKey(1), dir.path());
+    ASSERT_GT(big.size(), payload.size()) << "random bytes do not shrink";
+    auto settings = test::testSettings(dir / "cache");
+    settings.maxBytesPerFrame = kBudget;
+    cache().setSettings(settings);
+    server.serve("big.zip", big);
+
+    const auto request = fetch("big.zip");
+    std::uint64_t before = 0, largestStep = 0;
+    int frames = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!request->isDone() && std::chrono::steady_clock::now() < giveUp) {
+        w.frame();
+        ++frames;
+        largestStep = std::max(largestStep, request->bytesDownloaded() - before);
+        before = request->bytesDownloaded();
+    }
+    ASSERT_TRUE(request->pack()) << request->error();
+    EXPECT_LE(largestStep, kBudget + kLargestPiece);
+    EXPECT_GE(frames, static_cast<int>(big.size() / (kBudget + kLargestPiece)));
+    EXPECT_EQ(test::readFile(cache().entryFolder(server.url("big.zip"), 1) / "pack.zip"), big);
 }
 
 TEST_F(ContentCacheTest, RefusedPacksAreLoggedOnceAndNeverStoredOrServed) {
