@@ -23,11 +23,13 @@ class ContentPack;
 /// has been checked again; otherwise it downloads with libcurl's multi interface. Downloads run
 /// while the game plays: afterUpdate polls them once a frame on the main thread and never waits.
 ///
-/// A download goes to a temporary file, which is checked whole (ContentPack::open: signature,
-/// digests, sizes, paths) and only then renamed into place, so a partial or refused pack is never
-/// served. A dropped connection is resumed with a range request (or fetched from the start when
-/// the server cannot resume: it answers the range with the whole file, or cannot satisfy it), up to
-/// ContentSettings::maxAttempts tries. A refused or failed pack is written to the log in one line.
+/// A download is kept in memory until it is complete (the poll writes nothing to disk); a worker
+/// thread then writes it to a temporary file, checks it whole (ContentPack::open: signature,
+/// digests, sizes, paths) and only then is it renamed into place, so a partial or refused pack is
+/// never served. A dropped connection is resumed with a range request (or fetched from the start
+/// when the server cannot resume: it answers the range with the whole file, or cannot satisfy it),
+/// up to ContentSettings::maxAttempts tries. A refused or failed pack is written to the log in one
+/// line.
 ///
 /// A second fetch of the same address and version while the first is under way, or while its
 /// pack is open and not unloaded, shares that request or pack. With the network unreachable
