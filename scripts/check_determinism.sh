@@ -19,6 +19,9 @@ cp "$zsim" "$work/zsim"
 zsim="$work/zsim"
 # And of the content, which a merge may change meanwhile.
 cp -r "$here/content" "$work/content"
+# The level packs come from a cache filled first: how many frames a download takes is up to the
+# machine, so only runs that take the packs from the cache repeat exactly.
+"$zsim" --quiet --content "$work/content/build.json" --cache "$work/cache" > /dev/null
 export zsim work
 extra="$*"
 export extra
@@ -26,9 +29,9 @@ export extra
 one() {
   local s=$1
   # shellcheck disable=SC2086
-  "$zsim" --seed "$s" --quiet --content "$work/content/build.json" --record "$work/$s.a" $extra > /dev/null || { echo "FAILED $s"; return; }
+  "$zsim" --seed "$s" --quiet --content "$work/content/build.json" --cache "$work/cache" --record "$work/$s.a" $extra > /dev/null || { echo "FAILED $s"; return; }
   # shellcheck disable=SC2086
-  "$zsim" --seed "$s" --quiet --content "$work/content/build.json" --record "$work/$s.b" $extra > /dev/null || { echo "FAILED $s"; return; }
+  "$zsim" --seed "$s" --quiet --content "$work/content/build.json" --cache "$work/cache" --record "$work/$s.b" $extra > /dev/null || { echo "FAILED $s"; return; }
   if cmp -s "$work/$s.a" "$work/$s.b"; then
     echo "same $s"
   else

@@ -111,21 +111,21 @@ int recordCommand(const RunOptions& options, const std::filesystem::path& file, 
     }
 }
 
-int replayCommand(const std::filesystem::path& file, const std::filesystem::path& buildList,
-                  bool verify, std::optional<std::size_t> frame, std::ostream& out) {
+int replayCommand(const std::filesystem::path& file, const RunOptions& local, bool verify,
+                  std::optional<std::size_t> frame, std::ostream& out) {
     try {
         const Replay replay = Replay::read(file);
         if (frame) {
             out << frameView(replay, *frame).dump() << "\n";
             return 0;
         }
-        const RunOptions options = recordedOptions(replay, buildList);
+        const RunOptions options = recordedOptions(replay, local);
         out << fmt::format("{}: seed {}, {} frames ({:.1f} s of game time)\n", file.string(),
                            options.seed, replay.frames.size(), replay.frames.size() / 60.0);
         if (!verify) {
             return 0;
         }
-        const VerifyResult result = verifyReplay(replay, buildList);
+        const VerifyResult result = verifyReplay(replay, local);
         if (result.ok()) {
             out << fmt::format("verified: all {} frames and {} digests repeat bit for bit\n",
                                result.frames, result.digests);
@@ -140,7 +140,7 @@ int replayCommand(const std::filesystem::path& file, const std::filesystem::path
     }
 }
 
-RunOptions recordedOptions(const Replay& replay, const std::filesystem::path& buildList) {
+RunOptions recordedOptions(const Replay& replay, const RunOptions& local) {
     RunOptions o;
     try {
         const nlohmann::json& j = replay.header.at("options");
@@ -157,13 +157,15 @@ RunOptions recordedOptions(const Replay& replay, const std::filesystem::path& bu
     } catch (const nlohmann::json::exception& e) {
         throw ReplayError(fmt::format("the recording's options are damaged: {}", e.what()));
     }
-    o.buildList = buildList;
+    o.buildList = local.buildList;
+    o.cacheDir = local.cacheDir;
+    o.offline = local.offline;
     o.quiet = true;
     return o;
 }
 
-VerifyResult verifyReplay(const Replay& replay, const std::filesystem::path& buildList) {
-    const RunOptions options = recordedOptions(replay, buildList);
+VerifyResult verifyReplay(const Replay& replay, const RunOptions& local) {
+    const RunOptions options = recordedOptions(replay, local);
     std::vector<engine::InputState> inputs;
     std::vector<ReplayFrame> recorded;
     InputDecoder decoder;

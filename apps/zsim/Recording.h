@@ -19,8 +19,9 @@ namespace zsim {
 RunResult recordRun(const RunOptions& options, const std::filesystem::path& file,
                     std::ostream& out);
 
-/// The options a recording was made with; `buildList` is the content to replay it on.
-RunOptions recordedOptions(const Replay& replay, const std::filesystem::path& buildList);
+/// The options a recording was made with, on this machine's content: the build list, the
+/// content cache and --offline come from `local`.
+RunOptions recordedOptions(const Replay& replay, const RunOptions& local);
 
 struct VerifyResult {
     std::size_t frames = 0;
@@ -33,15 +34,16 @@ struct VerifyResult {
 
 /// Plays the recording's inputs again, without the autopilot, and compares every frame it
 /// makes with the recorded one: the digest each second, the entities and what the HUD shows
-/// each frame.
-VerifyResult verifyReplay(const Replay& replay, const std::filesystem::path& buildList);
+/// each frame. A run that downloaded a level pack repeats only once the pack is in the cache
+/// (how many frames a download takes is up to the machine): record with a warm cache.
+VerifyResult verifyReplay(const Replay& replay, const RunOptions& local);
 
 /// `zsim --record FILE`: the run, its summary and where the recording went. Returns the exit
 /// status.
 int recordCommand(const RunOptions& options, const std::filesystem::path& file, std::ostream& out);
 /// `zsim replay FILE [--verify] [--frame N]`. Returns the exit status.
-int replayCommand(const std::filesystem::path& file, const std::filesystem::path& buildList,
-                  bool verify, std::optional<std::size_t> frame, std::ostream& out);
+int replayCommand(const std::filesystem::path& file, const RunOptions& local, bool verify,
+                  std::optional<std::size_t> frame, std::ostream& out);
 
 /// One entity as a frame of a recording has it.
 struct ViewEntity {

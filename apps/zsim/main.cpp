@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
         return zsim::viewCommand(replayFile, pageFile, std::cout);
     }
     if (*replay) {
-        return zsim::replayCommand(replayFile, options.buildList, verify, dumpFrame, std::cout);
+        return zsim::replayCommand(replayFile, options, verify, dumpFrame, std::cout);
     }
 
     if (!skillText.empty()) {

@@ -10,23 +10,17 @@
 #include "apps/zsim/BatchRunner.h"
 #include "apps/zsim/BatchShards.h"
 #include "apps/zsim/HumanTraits.h"
+#include "tests/apps/WarmCache.h"
 
 namespace {
 
 const std::filesystem::path kBuildList =
     std::filesystem::path(ZS_SOURCE_DIR) / "content/build.json";
 
-struct TempDir {
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("zsim-shards-" + std::to_string(getpid()));
-    TempDir() { std::filesystem::create_directories(path); }
-    ~TempDir() { std::filesystem::remove_all(path); }
-    std::filesystem::path operator/(const std::string& name) const { return path / name; }
-};
-
 zsim::RunOptions campaign() {
     zsim::RunOptions options;
     options.buildList = kBuildList;
+    options.cacheDir = test::warmPackCache(kBuildList);
     return options;
 }
 
@@ -37,7 +31,7 @@ std::string summaryOf(const std::vector<std::filesystem::path>& files) {
 }
 
 TEST(BatchShards, FourShardsMergedEqualTheWholeBatch) {
-    TempDir dir;
+    test::TempDir dir;
     std::ostringstream progress;
     zsim::RunOptions options = campaign();
     options.skill = zsim::Skill::Novice;  // runs that differ: deaths, spread times
@@ -91,7 +85,7 @@ TEST(BatchShards, TheShardsOfABatchTakeEachSeedOnce) {
 }
 
 TEST(BatchShards, BadShardFilesAreRefusedSayingWhere) {
-    TempDir dir;
+    test::TempDir dir;
     zsim::RunRecord run;
     run.seed = 4;
     run.run.deaths.push_back({"Level2", 1.5f, -2.0f});
@@ -127,7 +121,7 @@ TEST(Skill, NovicesClearTheCampaignClearlyLessOftenThanExperts) {
     auto clears = [](zsim::Skill skill) {
         zsim::RunOptions options = campaign();
         options.skill = skill;
-        TempDir dir;
+        test::TempDir dir;
         std::ostringstream progress;
         zsim::runBatch(options, 40, 6, {}, dir / "runs.json", progress);
         int cleared = 0;

@@ -11,6 +11,7 @@
 
 #include "apps/zsim/Recording.h"
 #include "apps/zsim/Session.h"
+#include "tests/apps/WarmCache.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ zsim::RunOptions campaign(std::uint64_t seed) {
     zsim::RunOptions options;
     options.seed = seed;
     options.buildList = kBuildList;
+    options.cacheDir = test::warmPackCache(kBuildList);
     options.quiet = true;
     return options;
 }
@@ -100,7 +102,7 @@ TEST(Replay, ARecordingVerifiesFromItsInputsAlone) {
     ASSERT_TRUE(run.cleared) << run.endReason;
     const zsim::Replay replay = zsim::Replay::read(file);
     EXPECT_EQ(replay.header["options"]["seed"], 2);
-    const zsim::VerifyResult result = zsim::verifyReplay(replay, kBuildList);
+    const zsim::VerifyResult result = zsim::verifyReplay(replay, campaign(1));
     EXPECT_TRUE(result.ok()) << "frame " << *result.firstDifference << ": " << result.what;
     EXPECT_EQ(result.frames, replay.frames.size());
     EXPECT_GT(result.digests, 30u);
@@ -133,7 +135,7 @@ TEST(Replay, AChangedInputIsCaughtAtItsFrame) {
         break;
     }
     ASSERT_TRUE(changedFrame);
-    const zsim::VerifyResult result = zsim::verifyReplay(replay, kBuildList);
+    const zsim::VerifyResult result = zsim::verifyReplay(replay, campaign(1));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(*result.firstDifference, *changedFrame) << result.what;
     EXPECT_NE(result.what.find("entities"), std::string::npos) << result.what;
