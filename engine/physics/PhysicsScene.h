@@ -11,6 +11,7 @@
 
 #include "engine/core/BlockPool.h"
 #include "engine/core/Math.h"
+#include "engine/physics/IndexedBroadphase.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/TriggerTracker.h"
 
@@ -204,7 +205,7 @@ class PhysicsScene {
 
     std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
-    std::unique_ptr<btDbvtBroadphase> broadphase_;
+    std::unique_ptr<IndexedBroadphase> broadphase_;
     std::unique_ptr<btOverlapFilterCallback> pairFilter_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> dynamics_;
@@ -221,15 +222,9 @@ class PhysicsScene {
     std::uint64_t seenHierarchy_ = 0;
 
     // Query scratch space, kept to spare an allocation per query.
-    struct Candidate {
-        const btBroadphaseProxy* proxy;
-        /// The bounds lie inside the query's sphere: the shape touches it, untested.
-        bool inside;
-    };
-    std::vector<Candidate> candidates_;
-    std::vector<std::pair<ColliderProxy*, bool>> colliderCandidates_;
+    std::vector<IndexedBroadphase::Candidate> candidates_;
+    std::vector<IndexedBroadphase::Candidate> colliderCandidates_;
     std::vector<const BodyProxy*> bodyCandidates_;
-    std::vector<std::pair<const btDbvtNode*, bool>> overlapQueue_;
     struct RayNode {
         const btDbvtNode* node;
         btScalar fraction;
