@@ -112,6 +112,10 @@ struct alignas(64) BodyProxy {
     Vec3 localMax{0.0f};
     Vec3 givenMin{0.0f};
     Vec3 givenMax{0.0f};
+    /// The drags and rolling friction the Bullet body has (Bullet's defaults at first).
+    float drag = 0.0f;
+    float angularDrag = 0.0f;
+    float rollingFriction = 0.0f;
     /// The colliders whose `attached` is this body: its compound's children and riding triggers.
     std::vector<ColliderProxy*> riders;
     std::size_t index = 0;
