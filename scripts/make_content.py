@@ -15,6 +15,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 from scene_builder import Scene, call, comp, cref, ref  # noqa: E402
 import content_ads  # noqa: E402
 import content_doors  # noqa: E402
+import content_scripting  # noqa: E402
 import content_shooters  # noqa: E402
 import content_weapons  # noqa: E402
 import content_zombies  # noqa: E402
@@ -287,8 +288,9 @@ def main():
     main_menu().write(os.path.join(scenes, "MainMenu.json"))
     tutorial_scene = tutorial()
     content_doors.tutorial(tutorial_scene, GC)  # the locked exit door, its key and markers
+    content_scripting.tutorial(tutorial_scene)  # the objectives, the lift, lights and messages
     tutorial_scene.write(os.path.join(scenes, "Tutorial.json"))
-    level2().write(os.path.join(scenes, "Level2.json"))
+    content_scripting.level2(level2()).write(os.path.join(scenes, "Level2.json"))
     content_ads.ad_view_scene().write(os.path.join(scenes, "AdViewScene.json"))
     os.makedirs(os.path.join(ROOT, "templates"), exist_ok=True)
     content_zombies.templates().write(os.path.join(ROOT, "templates", "Zombie.json"))
