@@ -65,9 +65,11 @@ Box boxOf(const btBroadphaseProxy& proxy) {
             {proxy.m_aabbMax.x(), proxy.m_aabbMax.y(), proxy.m_aabbMax.z()}};
 }
 
-bool finiteOnPlane(const Box& box) {
-    return std::isfinite(box.lo[0]) && std::isfinite(box.hi[0]) && std::isfinite(box.lo[2]) &&
-           std::isfinite(box.hi[2]);
+bool finite(const Box& box) {
+    return std::all_of(std::begin(box.lo), std::end(box.lo),
+                       [](float v) { return std::isfinite(v); }) &&
+           std::all_of(std::begin(box.hi), std::end(box.hi),
+                       [](float v) { return std::isfinite(v); });
 }
 
 float halfWidth(const Box& box) {
@@ -169,7 +171,7 @@ void IndexedBroadphase::rebuild() {
     widths.reserve(proxies_.size());
     for (const btBroadphaseProxy* proxy : proxies_) {
         const Box box = boxOf(*proxy);
-        if (!finiteOnPlane(box)) {
+        if (!finite(box)) {
             continue;
         }
         const float x = 0.5f * (box.lo[0] + box.hi[0]);
@@ -215,7 +217,7 @@ void IndexedBroadphase::rebuild() {
     reach_ = 0.0f;
     for (const btBroadphaseProxy* proxy : proxies_) {
         const Box box = boxOf(*proxy);
-        if (!finiteOnPlane(box) || halfWidth(box) > cell_) {
+        if (!finite(box) || halfWidth(box) > cell_) {
             Record& record = records_[proxy];
             record.slot = kLargeSlot | static_cast<std::uint32_t>(largeBoxes_.size());
             largeBoxes_.push_back(box);
