@@ -487,4 +487,46 @@ TEST(vSimpleDoor, ClosingSwingsBackFromTheSideItIsOpenTo) {
     EXPECT_FALSE(r.door->isOpen);
 }
 
+TEST(vSimpleDoor, ASwingCutShortByDeactivatingTheDoorCanBeRestarted) {
+    struct Case {
+        const char* cut;
+        bool closing;
+    };
+    for (const Case c : {Case{"opening", false}, Case{"closing", true}}) {
+        SCOPED_TRACE(c.cut);
+        DoorRig r;
+        r.door->timeToClose = 0.0f;
+        r.start();
+        r.pressFrom(30.0f);
+        if (c.closing) {
+            r.w.run(0.6);
+            ASSERT_TRUE(r.door->isOpen);
+            r.door->Close();
+        }
+        r.w.run(0.1);
+        const float cutAt = r.swing();
+        ASSERT_GT(cutAt, 0.0f);
+        ASSERT_LT(cutAt, 90.0f);
+        // Switching the door's object off ends its running swing.
+        r.door->gameObject().setActive(false);
+        r.w.frame();
+        r.door->gameObject().setActive(true);
+        r.w.frame();
+        ASSERT_EQ(r.swing(), cutAt);
+        if (c.closing) {
+            r.door->Close();
+            r.w.run(0.6);
+            EXPECT_EQ(r.swing(), 0.0f);
+            EXPECT_FALSE(r.door->isOpen);
+            EXPECT_EQ(r.closed, 1);
+        }
+        r.controller->OpenDoor();
+        r.w.run(0.6);
+        EXPECT_EQ(r.swing(), 90.0f) << "a new opening moves the leaf";
+        EXPECT_TRUE(r.door->isOpen);
+        EXPECT_FALSE(r.door->isInTransition);
+        EXPECT_EQ(r.opened, c.closing ? 2 : 1);
+    }
+}
+
 }  // namespace
