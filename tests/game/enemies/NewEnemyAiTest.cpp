@@ -232,12 +232,18 @@ TEST_F(Soldier, DeathSwitchesItOffAndGetupBringsItBackThroughTheRagdollHelper) {
     NewEnemyAi& s = soldier();
     findPlayer(s);
     int deaths = 0, getups = 0;
-    s.OnDeath.addListener([&] { ++deaths; });
+    bool switchedOffBeforeOnDeath = false;
+    s.OnDeath.addListener([&] {
+        ++deaths;
+        switchedOffBeforeOnDeath =
+            !f.agent(s).enabled() || !s.getComponent<engine::Animator>()->enabled();
+    });
     s.OnGetup.addListener([&] { ++getups; });
     s.Damage(60);
     EXPECT_EQ(deaths, 0);
     s.Damage(60);
     EXPECT_EQ(deaths, 1);
+    EXPECT_FALSE(switchedOffBeforeOnDeath) << "OnDeath runs first, then agent and animator go off";
     EXPECT_FALSE(f.agent(s).enabled());
     EXPECT_FALSE(s.getComponent<engine::Animator>()->enabled());
     s.Damage(5);

@@ -197,6 +197,23 @@ TEST_F(ArmedEnemies, HearingLowersTheClassWideFlagFiveSecondsLaterForEveryone) {
     EXPECT_FALSE(shooter::WeaponManager::shoot);
 }
 
+TEST_F(ArmedEnemies, AnAlertEndsFiveSecondsAfterAHitTakenBeforeTheShotWasHeard) {
+    ZombieAI1& gunman = f.enemy<ZombieAI1>("ZombieAI1", {0.0f, 0.0f, 0.0f});
+    gunman.Health = 100;
+    w.frame();
+    gunman.Damage(10);
+    EXPECT_FALSE(gunman.RunOnShot) << "a hit alone does not alert";
+    w.run(3.0);
+    shooter::WeaponManager::shoot = true;
+    hold(gunman, {10.0f, 0.0f, 0.0f}, 1);
+    shooter::WeaponManager::shoot = false;
+    ASSERT_TRUE(gunman.RunOnShot);
+    hold(gunman, {10.0f, 0.0f, 0.0f}, 60);
+    EXPECT_TRUE(gunman.RunOnShot);
+    hold(gunman, {10.0f, 0.0f, 0.0f}, 60);
+    EXPECT_FALSE(gunman.RunOnShot) << "the hit's runOnShotFalse, 5 s after the hit";
+}
+
 // --- hits and death -------------------------------------------------------------------------
 
 TEST_F(ArmedEnemies, AHitStopsTheGuardUntilTheReactionClipCallsNavmeshTrue) {
