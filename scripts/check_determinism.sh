@@ -29,15 +29,15 @@ export extra
 one() {
   local s=$1
   # shellcheck disable=SC2086
-  "$zsim" --seed "$s" --quiet --content "$work/content/build.json" --cache "$work/cache" --record "$work/$s.a" $extra > /dev/null || { echo "FAILED $s"; return; }
+  "$zsim" --seed "$s" --quiet --content "$work/content/build.json" --cache "$work/cache" --record "$work/$s.a" $extra > "$work/$s.log" 2>&1 || { echo "FAILED $s: $(tail -3 "$work/$s.log" | tr '\n' ' ')"; return; }
   # shellcheck disable=SC2086
-  "$zsim" --seed "$s" --quiet --content "$work/content/build.json" --cache "$work/cache" --record "$work/$s.b" $extra > /dev/null || { echo "FAILED $s"; return; }
+  "$zsim" --seed "$s" --quiet --content "$work/content/build.json" --cache "$work/cache" --record "$work/$s.b" $extra > "$work/$s.log" 2>&1 || { echo "FAILED $s: $(tail -3 "$work/$s.log" | tr '\n' ' ')"; return; }
   if cmp -s "$work/$s.a" "$work/$s.b"; then
     echo "same $s"
   else
     echo "DIFFERENT $s"
   fi
-  rm -f "$work/$s.a" "$work/$s.b"
+  rm -f "$work/$s.a" "$work/$s.b" "$work/$s.log"
 }
 export -f one
 
@@ -45,10 +45,11 @@ start=$(date +%s)
 seq 1 "$seeds" | nice -n 10 xargs -P "$jobs" -I{} bash -c 'one {}' > "$work/results"
 elapsed=$(( $(date +%s) - start ))
 same=$(grep -c '^same' "$work/results" || true)
-different=$(grep -E '^(DIFFERENT|FAILED)' "$work/results" | sort -k2 -n | tr '\n' ' ' || true)
+different=$(grep -E '^(DIFFERENT|FAILED)' "$work/results" | sort -k2 -n || true)
 echo "seeds: $seeds, runs: $(( seeds * 2 )), identical pairs: $same, in ${elapsed} s"
 if [ -n "$different" ]; then
-  echo "seeds whose runs differ or fail: $different"
+  echo "seeds whose runs differ or fail:"
+  echo "$different"
   exit 1
 fi
 echo "every pair of runs gave identical recordings and digests"
