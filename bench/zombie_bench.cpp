@@ -111,7 +111,7 @@ struct Level {
             }
         }
         root.addComponent<engine::NavMeshAgent>();
-        test::describeZombieAnimator(root.addComponent<engine::Animator>());
+        test::useZombieAnimator(w, root.addComponent<engine::Animator>());
         auto& audio = root.addComponent<engine::AudioSource>();
         audio.clip = {"groan", 2.0f};
         audio.playOnAwake = false;

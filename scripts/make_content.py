@@ -285,6 +285,8 @@ def main():
     tutorial_scene.write(os.path.join(scenes, "Tutorial.json"))
     level2().write(os.path.join(scenes, "Level2.json"))
     content_ads.ad_view_scene().write(os.path.join(scenes, "AdViewScene.json"))
+    os.makedirs(os.path.join(ROOT, "templates"), exist_ok=True)
+    content_zombies.templates().write(os.path.join(ROOT, "templates", "Zombie.json"))
     with open(os.path.join(ROOT, "build.json"), "w", encoding="utf-8") as f:
         json.dump({"scenes": ["scenes/MainMenu.json", "scenes/Tutorial.json",
                               "scenes/Level2.json"] + content_ads.BUILD_SCENES}, f, indent=1)

@@ -15,6 +15,7 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Button.h"
 #include "plugins/hud/HudCanvas.h"
+#include "plugins/shooter/ShooterInput.h"
 
 namespace zsim {
 
@@ -88,6 +89,15 @@ void Autopilot::beforeFrame() {
     if (scene != scene_) {
         // A new screen: look at it for a moment before acting.
         scene_ = scene;
+        waitUntil_ = now + kLookSeconds;
+    }
+    if (!world_.service<shooter::ShooterInput>().inputEnabled()) {
+        // A cutscene has the controls: watch it, then look at the screen before acting again.
+        watchingCutscene_ = true;
+        return;
+    }
+    if (watchingCutscene_) {
+        watchingCutscene_ = false;
         waitUntil_ = now + kLookSeconds;
     }
     if (now < waitUntil_ || visible("LoadingScreen")) {

@@ -21,7 +21,8 @@ class Reporter;
 /// Plays the campaign the way a person would. It reads only what a player can see (which panels
 /// and buttons are up, labels, where the player, the exit and the zombies are, the lie of the
 /// land) and acts only through what a player has: pressing buttons and pushing the movement
-/// axes. It never calls a game component.
+/// axes. It never calls a game component. While a cutscene has taken the controls it waits, as a
+/// player watching it would, and then looks at the screen for a moment before acting.
 ///
 /// In a level it follows the HUD's red marker (the current objective) while it is on the screen,
 /// working out where on the ground it points, presses a door's open button when one comes up,
@@ -70,6 +71,7 @@ class Autopilot {
     bool characterPicked_ = false;
     bool levelRequested_ = false;
     double waitUntil_ = 0.0;
+    bool watchingCutscene_ = false;
     std::vector<engine::Vec3> route_;
     double routePlannedAt_ = -1.0;
     bool sawGameOver_ = false;

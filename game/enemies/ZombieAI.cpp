@@ -336,14 +336,7 @@ void ZombieAI::Die() {
         gameController->LevelTimer += kSecondsPerKill;
     }
 
-    const int positions = static_cast<int>(RevivePosition.size());
-    if (positions >= 2) {
-        do {
-            deathCounter = world().random().range(positions);
-        } while (static_cast<float>(deathCounter) == TempCounter);
-    } else {
-        deathCounter = 0;
-    }
+    deathCounter = drawRevivePosition();
 
     if (deathCounter == 0 && reviveOnPosOnce) {
         invoke("getup", kGetUpOnTheSpotSeconds);
@@ -361,6 +354,28 @@ void ZombieAI::Die() {
         animator->setBool(isGetHit_, false);
         animator->setBool(isEating_, false);
     }
+}
+
+int ZombieAI::drawRevivePosition() {
+    const int positions = static_cast<int>(RevivePosition.size());
+    if (positions < 2) {
+        return 0;
+    }
+    // An index is worth drawing when it is not the last one used and it either names a set
+    // position or leads to the on-the-spot revive, which needs no position.
+    const auto usable = [&](int i) {
+        return static_cast<float>(i) != TempCounter &&
+               (RevivePosition[static_cast<std::size_t>(i)].get() || (i == 0 && reviveOnPosOnce));
+    };
+    bool anyUsable = false;
+    for (int i = 0; i < positions; ++i) {
+        anyUsable = anyUsable || usable(i);
+    }
+    int drawn = 0;
+    do {
+        drawn = world().random().range(positions);
+    } while (anyUsable ? !usable(drawn) : static_cast<float>(drawn) == TempCounter);
+    return drawn;
 }
 
 void ZombieAI::getup() {

@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "plugins/shooter/PlayerController.h"
+#include "plugins/shooter/ShooterInput.h"
 #include "plugins/shooter/WeaponManager.h"
 
 namespace shooter {
@@ -22,7 +23,7 @@ void PlayerAim::onCreate() {
 }
 
 void PlayerAim::onLateUpdate() {
-    if (world().timeScale() <= 0.0f) {
+    if (world().timeScale() <= 0.0f || !world().service<ShooterInput>().inputEnabled()) {
         return;
     }
     if (const auto* player = getComponent<PlayerController>(); player && player->isDead()) {
