@@ -34,12 +34,13 @@ Transform::Pose Transform::worldPose() const {
 }
 
 void Transform::setPosition(Vec3 worldPosition) {
-    localPosition_ = parent_ ? parent_->inverseTransformPoint(worldPosition) : worldPosition;
+    assign(localPosition_, parent_ ? parent_->inverseTransformPoint(worldPosition) : worldPosition);
 }
 
 void Transform::setRotation(Quat worldRotation) {
-    localRotation_ =
-        parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * worldRotation) : worldRotation;
+    assign(localRotation_, parent_
+                               ? glm::normalize(glm::inverse(parent_->rotation()) * worldRotation)
+                               : worldRotation);
 }
 
 void Transform::setPositionAndRotation(Vec3 worldPosition, Quat worldRotation) {
@@ -69,6 +70,7 @@ void Transform::setParent(Transform* newParent, bool keepWorld) {
         siblings.erase(std::find(siblings.begin(), siblings.end(), this));
     }
     parent_ = newParent;
+    ++version_;
     if (parent_) {
         parent_->children_.push_back(this);
     }
