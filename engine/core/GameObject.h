@@ -121,7 +121,8 @@ class GameObject : public Entity {
     void refreshActivity();
 
     // What per-frame and per-step code reads (the world, the layer, the flags, the transform)
-    // comes first, so a crowd's objects cost it one or two cache lines each.
+    // comes first, so a crowd's objects cost it two cache lines each: the transform's own on a
+    // line of its own.
     World& world_;
     int layer_ = 0;
     bool activeSelf_ = true;
@@ -131,7 +132,7 @@ class GameObject : public Entity {
     bool destroyRequested_ = false;
     bool dying_ = false;
     bool inBuild_ = false;
-    Transform transform_;
+    alignas(64) Transform transform_;
     std::string name_;
     std::string tag_ = "Untagged";
     SceneId scene_ = kNoScene;

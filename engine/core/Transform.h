@@ -89,8 +89,10 @@ class Transform {
     Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 localScale_{1.0f};
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
+    // With the fields above, what a walk up the parents reads: one cache line when the
+    // transform starts on one (GameObject places it so).
     std::uint64_t version_ = 0;
+    std::vector<Transform*> children_;
 };
 
 }  // namespace engine
