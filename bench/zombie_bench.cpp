@@ -20,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/StepClock.h"
 #include "engine/animation/Animator.h"
 #include "engine/core/World.h"
 #include "engine/navigation/NavMeshSettings.h"
@@ -33,7 +34,6 @@
 namespace {
 
 using engine::Vec3;
-using Clock = std::chrono::steady_clock;
 
 constexpr float kFrameSeconds = 1.0f / 60.0f;
 /// Floor area per zombie, so that every crowd size has the same density.
@@ -43,27 +43,8 @@ constexpr double kWarmUpSeconds = 3.0;
 constexpr int kFrames = 600;
 constexpr int kPlayerDiesAtFrame = kFrames / 2;
 
-/// Marks the start (first) or end (last) of the per-frame and late steps: components run in
-/// creation order, so the time between the two is the step of everything created in between.
-class StepClock : public engine::Component {
-  public:
-    static inline Clock::time_point started;
-    static inline double stepSeconds = 0.0;
-    bool isEnd = false;
-    void onUpdate() override { mark(); }
-    void onLateUpdate() override { mark(); }
-
-  private:
-    void mark() {
-        const Clock::time_point now = Clock::now();
-        if (isEnd) {
-            stepSeconds += std::chrono::duration<double>(now - started).count();
-        } else {
-            started = now;
-        }
-    }
-};
-const engine::Registration<StepClock> clockRegistration("BenchStepClock", nullptr);
+using bench::StepClock;
+using Clock = StepClock::Clock;
 
 /// The same generator as the reference loops (WORKLOAD.md), so the placements repeat.
 class Lcg {
@@ -208,7 +189,7 @@ void zombieCrowd(benchmark::State& state) {
     const double residentBefore = residentBytes(false);
     Level level(static_cast<int>(state.range(0)), false);
     level.start(false);
-    StepClock::stepSeconds = 0.0;
+    StepClock::totalSeconds = 0.0;
     double frameSeconds = 0.0;
     int frame = 0, chasing = 0, attacking = 0;
     for (auto _ : state) {
@@ -222,7 +203,7 @@ void zombieCrowd(benchmark::State& state) {
         }
         timedFrame(level, frameSeconds);
     }
-    report(state, level, frameSeconds, StepClock::stepSeconds, residentBefore, chasing, attacking);
+    report(state, level, frameSeconds, StepClock::totalSeconds, residentBefore, chasing, attacking);
 }
 BENCHMARK(zombieCrowd)
     ->ArgName("zombies")
@@ -237,12 +218,12 @@ void zombieStandingCrowd(benchmark::State& state) {
     const double residentBefore = residentBytes(false);
     Level level(static_cast<int>(state.range(0)), true);
     level.start(true);
-    StepClock::stepSeconds = 0.0;
+    StepClock::totalSeconds = 0.0;
     double frameSeconds = 0.0;
     for (auto _ : state) {
         timedFrame(level, frameSeconds);
     }
-    report(state, level, frameSeconds, StepClock::stepSeconds, residentBefore, 0, 0);
+    report(state, level, frameSeconds, StepClock::totalSeconds, residentBefore, 0, 0);
 }
 BENCHMARK(zombieStandingCrowd)
     ->ArgName("zombies")

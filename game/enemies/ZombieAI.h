@@ -8,6 +8,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/SceneEvent.h"
 #include "engine/core/Value.h"
+#include "game/enemies/EnemyMoves.h"
 #include "plugins/shooter/Damage.h"
 
 namespace engine {
@@ -87,8 +88,7 @@ class ZombieAI : public engine::Component {
 
   private:
     engine::ParamId isIdle_, isWalk_, isRun_, isAttack_, isGetHit_, isEating_;
-    engine::Ref<shooter::PlayerController> playerController_;
-    engine::ObjectRef playerControllerOf_;
+    enemy_moves::PlayerControllerLookup playerLookup_;
 
   public:
     engine::Ref<engine::AudioSource> aud;

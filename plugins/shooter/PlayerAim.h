@@ -20,7 +20,12 @@ class PlayerAim : public engine::Component {
     void onCreate() override;
     void onLateUpdate() override;
 
+    /// True while the aim axes are pushed: the character is aiming (and shots follow the aim).
+    bool isAiming() const;
+
   private:
+    engine::Vec3 aimAxes() const;
+
     engine::InputId aimX_;
     engine::InputId aimZ_;
     engine::InputId fire_;

@@ -45,6 +45,8 @@ TEST(Campaign, TheAutopilotClearsBothLevelsAndComesBackToAnOpenMenu) {
     EXPECT_NE(shown.find("panel LoadingScreen up"), std::string::npos);
     EXPECT_NE(shown.find("scene Level2"), std::string::npos);
     EXPECT_NE(shown.find("advert requested (adss_pause)"), std::string::npos);
+    EXPECT_NE(shown.find("player shot: health"), std::string::npos)
+        << "Level2's armed enemies land a bullet, and the player sees it";
 }
 
 TEST(Campaign, TheAutopilotWaitsOutTheTutorialsOpeningCutsceneLikeAPlayer) {
