@@ -34,7 +34,7 @@ g++ -std=c++20 -O3 -march=native -fno-math-errno -fno-trapping-math -o "$out/dod
 pin=(taskset -c "$cpu")
 for run in $(seq "$runs"); do
   for exe in dod oop; do
-    "${pin[@]}" "$out/$exe" 10000 600 | grep '^RESULT' | sed "s/^/$exe /" >> "$out/anchors.txt"
+    "${pin[@]}" "$out/$exe" 10000 600 2>/dev/null | grep '^RESULT' | sed "s/^/$exe /" >> "$out/anchors.txt"
   done
   for n in $sizes; do
     "${pin[@]}" "$bench" --benchmark_filter="^zombieCrowd/zombies:$n/" --benchmark_format=json \
