@@ -106,6 +106,7 @@ class GameObject : public Entity {
   private:
     friend class World;
     friend class SceneBuilder;
+    friend class Transform;
     template <class T>
     void collectInChildren(std::vector<T*>& found, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy_) {
@@ -122,8 +123,7 @@ class GameObject : public Entity {
     void refreshActivity();
 
     // What per-frame and per-step code reads (the world, the layer, the flags, the transform)
-    // comes first, so a crowd's objects cost it two cache lines each: the transform's own on a
-    // line of its own.
+    // comes first, so a crowd's objects cost it one or two cache lines each.
     World& world_;
     int layer_ = 0;
     bool activeSelf_ = true;
@@ -133,7 +133,9 @@ class GameObject : public Entity {
     bool destroyRequested_ = false;
     bool dying_ = false;
     bool inBuild_ = false;
-    alignas(64) Transform transform_;
+    // The transform's change count (Transform::version), here where it fills a gap.
+    std::uint32_t transformVersion_ = 0;
+    Transform transform_;
     std::string name_;
     std::string tag_ = "Untagged";
     SceneId scene_ = kNoScene;

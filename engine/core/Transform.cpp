@@ -16,6 +16,24 @@ glm::mat4 Transform::localToWorld() const {
     return parent_ ? parent_->localToWorld() * local : local;
 }
 
+void Transform::noteChanged() {
+    ++owner_.transformVersion_;
+}
+
+std::uint32_t Transform::version() const {
+    return owner_.transformVersion_;
+}
+
+std::uint64_t Transform::chainVersion() const {
+    // A count that wraps after 2^32 changes lowers the sum: never back to one seen before in
+    // practice, as the readers compare for equality only.
+    std::uint64_t sum = 0;
+    for (const Transform* t = this; t; t = t->parent_) {
+        sum += t->owner_.transformVersion_;
+    }
+    return sum;
+}
+
 Vec3 Transform::position() const {
     return parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
 }
@@ -70,7 +88,7 @@ void Transform::setParent(Transform* newParent, bool keepWorld) {
         siblings.erase(std::find(siblings.begin(), siblings.end(), this));
     }
     parent_ = newParent;
-    ++version_;
+    noteChanged();
     if (parent_) {
         parent_->children_.push_back(this);
     }

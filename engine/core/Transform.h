@@ -13,8 +13,9 @@ class GameObject;
 
 /// Position, rotation and scale of an object, local to its parent, with the parent and the
 /// ordered children. World values are computed on demand by walking up the parents, so a moved
-/// parent needs no update pass over its descendants. Each transform counts its own changes, so
-/// that a reader who keeps what it saw can tell an unmoved object without recomputing its pose.
+/// parent needs no update pass over its descendants. Each transform counts its own changes (in
+/// its object, where the count takes no room of its own), so that a reader who keeps what it saw
+/// can tell an unmoved object without recomputing its pose.
 class Transform {
   public:
     explicit Transform(GameObject& owner) : owner_(owner) {}
@@ -32,16 +33,10 @@ class Transform {
 
     /// Goes up each time this transform's local values or parent change to something else
     /// (writing equal values leaves it).
-    std::uint64_t version() const { return version_; }
+    std::uint32_t version() const;
     /// The sum of the versions of this transform and its ancestors: while the parents stay the
     /// same, it goes up exactly when the world pose or scale may have changed.
-    std::uint64_t chainVersion() const {
-        std::uint64_t sum = 0;
-        for (const Transform* t = this; t; t = t->parent_) {
-            sum += t->version_;
-        }
-        return sum;
-    }
+    std::uint64_t chainVersion() const;
 
     Vec3 position() const;
     Quat rotation() const;
@@ -79,19 +74,17 @@ class Transform {
     void assign(V& field, V value) {
         // Always written, so that values equal but not identical (0 and -0) stay as given.
         if (!(field == value)) {
-            ++version_;
+            noteChanged();
         }
         field = value;
     }
+    void noteChanged();
 
     GameObject& owner_;
     Vec3 localPosition_{0.0f};
     Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 localScale_{1.0f};
     Transform* parent_ = nullptr;
-    // With the fields above, what a walk up the parents reads: one cache line when the
-    // transform starts on one (GameObject places it so).
-    std::uint64_t version_ = 0;
     std::vector<Transform*> children_;
 };
 
