@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -163,47 +165,52 @@ struct Level {
     }
 };
 
-/// Runs one timed frame, adding its time to `seconds`.
-void timedFrame(Level& level, double& seconds) {
-    const Clock::time_point started = Clock::now();
-    level.frame();
-    seconds += std::chrono::duration<double>(Clock::now() - started).count();
-}
-
-void report(benchmark::State& state, const Level& level, double frameSeconds, double brainSeconds,
-            double residentBefore, int chasing, int attacking) {
-    const double zombieFrames =
-        static_cast<double>(state.iterations()) * static_cast<double>(level.zombies.size());
-    state.counters["frame_ns"] = frameSeconds * 1e9 / zombieFrames;
-    state.counters["brains_ns"] = brainSeconds * 1e9 / zombieFrames;
+/// Builds a crowd of `state.range(0)` zombies, warms it up, then times `state`'s frames and
+/// reports the figures; `beforeFrame(level, frame)` runs untimed before each timed frame
+/// (counting from 1) and returns the zombies chasing and attacking it counted, if it counted.
+template <class BeforeFrame>
+void runCrowd(benchmark::State& state, bool standing, BeforeFrame beforeFrame) {
+    const double residentBefore = residentBytes(false);
+    Level level(static_cast<int>(state.range(0)), standing);
+    level.start(standing);
+    StepClock::totalSeconds = 0.0;
+    double frameSeconds = 0.0;
+    int frame = 0;
+    std::pair<int, int> counted{0, 0};
+    for (auto _ : state) {
+        if (auto seen = beforeFrame(level, ++frame)) {
+            counted = *seen;
+        }
+        const Clock::time_point started = Clock::now();
+        level.frame();
+        frameSeconds += std::chrono::duration<double>(Clock::now() - started).count();
+    }
     const double zombies = static_cast<double>(level.zombies.size());
+    const double zombieFrames = static_cast<double>(state.iterations()) * zombies;
+    state.counters["frame_ns"] = frameSeconds * 1e9 / zombieFrames;
+    state.counters["brains_ns"] = StepClock::totalSeconds * 1e9 / zombieFrames;
     state.counters["rss_KB_per_zombie"] =
         (residentBytes(false) - residentBefore) / 1024.0 / zombies;
     state.counters["peak_KB_per_zombie"] = residentBytes(true) / 1024.0 / zombies;
-    state.counters["chasing"] = chasing;
-    state.counters["attacking"] = attacking;
+    state.counters["chasing"] = counted.first;
+    state.counters["attacking"] = counted.second;
 }
 
 /// The moving crowd: brains and whole frame, the player dying half-way.
 void zombieCrowd(benchmark::State& state) {
-    const double residentBefore = residentBytes(false);
-    Level level(static_cast<int>(state.range(0)), false);
-    level.start(false);
-    StepClock::totalSeconds = 0.0;
-    double frameSeconds = 0.0;
-    int frame = 0, chasing = 0, attacking = 0;
-    for (auto _ : state) {
-        if (++frame == kPlayerDiesAtFrame) {
-            // Counted while the player lives: the mix of states the brains ran in.
-            for (ZombieAI* z : level.zombies) {
-                chasing += z->anim->getBool("isRun") ? 1 : 0;
-                attacking += z->anim->getBool("isAttack") ? 1 : 0;
-            }
-            level.playerHealth->setHealth(0.0f);
+    runCrowd(state, false, [](Level& level, int frame) -> std::optional<std::pair<int, int>> {
+        if (frame != kPlayerDiesAtFrame) {
+            return std::nullopt;
         }
-        timedFrame(level, frameSeconds);
-    }
-    report(state, level, frameSeconds, StepClock::totalSeconds, residentBefore, chasing, attacking);
+        // Counted while the player lives: the mix of states the brains ran in.
+        int chasing = 0, attacking = 0;
+        for (ZombieAI* z : level.zombies) {
+            chasing += z->anim->getBool("isRun") ? 1 : 0;
+            attacking += z->anim->getBool("isAttack") ? 1 : 0;
+        }
+        level.playerHealth->setHealth(0.0f);
+        return std::pair{chasing, attacking};
+    });
 }
 BENCHMARK(zombieCrowd)
     ->ArgName("zombies")
@@ -215,15 +222,8 @@ BENCHMARK(zombieCrowd)
 
 /// The standing crowd: zombies in the dummy mode and a player who stays put.
 void zombieStandingCrowd(benchmark::State& state) {
-    const double residentBefore = residentBytes(false);
-    Level level(static_cast<int>(state.range(0)), true);
-    level.start(true);
-    StepClock::totalSeconds = 0.0;
-    double frameSeconds = 0.0;
-    for (auto _ : state) {
-        timedFrame(level, frameSeconds);
-    }
-    report(state, level, frameSeconds, StepClock::totalSeconds, residentBefore, 0, 0);
+    runCrowd(state, true,
+             [](Level&, int) -> std::optional<std::pair<int, int>> { return std::nullopt; });
 }
 BENCHMARK(zombieStandingCrowd)
     ->ArgName("zombies")
