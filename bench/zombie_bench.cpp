@@ -1,31 +1,36 @@
-// The zombie brains at level scale: an open flat level with a crowd of zombies on a grid, each
-// patrolling between two points of its own, and a player walking a circle through the crowd so
-// that some zombies patrol, some chase and some attack. Two figures per crowd size: the brains
-// alone (the per-frame step of every zombie through the engine's dispatch, animation parameters
-// included, timed between two clock components that run first and last in that step), and the
-// whole frame (navigation, animation, audio, physics and the late steps included).
+// The zombie crowd at level scale: copies of the content's own zombie template (its three hit
+// body parts, feet, bone map and capsules), scattered over an open flat level in groups as a
+// level places them, each patrolling between walking points of its own, and a player walking a
+// circle through the crowd so that some zombies patrol, some chase and some attack. Half-way
+// through the timed frames the player dies, and the crowd takes its "AFTER DEATH" path.
+//
+// Figures, per zombie-frame: the brains (the engine's dispatch of every zombie's per-frame and
+// late steps, the brain and the ragdoll helper with their animation parameters; timed between
+// clock components that run first and last in those steps), the whole frame (navigation,
+// physics, animation, audio and the late steps included), and the memory the crowd takes.
+// scripts/crowd_bench.sh runs each size in its own process, so that the peak figure is the
+// crowd's, next to the reference loops of ../shared/perf-anchors/.
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <fstream>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "bench/StepClock.h"
 #include "engine/animation/Animator.h"
-#include "engine/audio/AudioSource.h"
 #include "engine/core/World.h"
-#include "engine/navigation/NavMeshAgent.h"
 #include "engine/navigation/NavMeshSettings.h"
-#include "engine/navigation/NavigationWorld.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/RigidBody.h"
-#include "game/enemies/RagdollHelper.h"
+#include "engine/scene/Instantiate.h"
 #include "game/enemies/ZombieAI.h"
-#include "game/enemies/ZombieHitRelay.h"
 #include "game/level/GameController.h"
 #include "plugins/shooter/PlayerController.h"
-#include "plugins/shooter/Ragdoll.h"
 #include "tests/support/ZombieFixture.h"
 
 namespace {
@@ -33,27 +38,56 @@ namespace {
 using engine::Vec3;
 
 constexpr float kFrameSeconds = 1.0f / 60.0f;
-constexpr float kSpacing = 3.0f;
+/// Floor area per zombie, so that every crowd size has the same density.
+constexpr float kAreaPerZombie = 9.0f;
 constexpr float kPlayerSpeed = 2.0f;
-constexpr double kWarmUpSeconds = 8.0;
+constexpr double kWarmUpSeconds = 3.0;
 constexpr int kFrames = 600;
+constexpr int kPlayerDiesAtFrame = kFrames / 2;
 
 using bench::StepClock;
+using Clock = StepClock::Clock;
+
+/// The same generator as the reference loops (WORKLOAD.md), so the placements repeat.
+class Lcg {
+  public:
+    float next() {
+        state_ = (state_ * 1103515245u + 12345u) % 2147483648u;
+        return static_cast<float>(static_cast<double>(state_) / 2147483648.0);
+    }
+    float between(float lo, float hi) { return lo + (hi - lo) * next(); }
+
+  private:
+    std::uint64_t state_ = 12345;
+};
+
+/// Resident memory of this process, in bytes (`peak`: the highest it has been).
+double residentBytes(bool peak) {
+    std::ifstream status("/proc/self/status");
+    const std::string key = peak ? "VmHWM:" : "VmRSS:";
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(key, 0) == 0) {
+            return std::stod(line.substr(key.size())) * 1024.0;
+        }
+    }
+    return 0.0;
+}
 
 struct Level {
     std::unique_ptr<engine::World> world = std::make_unique<engine::World>(3);
     engine::GameObject* player = nullptr;
+    shooter::PlayerController* playerHealth = nullptr;
     std::vector<ZombieAI*> zombies;
     float circleRadius = 0.0f;
     float angle = 0.0f;
 
-    /// `count` zombies on a square grid; with `bodies`, each has the three hit body parts of the
-    /// bundled zombie (colliders on kinematic bodies).
-    Level(int count, bool bodies) {
-        const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
-        const float half = 0.5f * kSpacing * static_cast<float>(side);
+    /// `count` zombies in groups of 1 to 12 around random points of a square floor; with
+    /// `standing`, every zombie is in the dummy mode and the player stays put: nothing moves.
+    Level(int count, bool standing) {
+        const float half = 0.5f * std::sqrt(kAreaPerZombie * static_cast<float>(count));
         circleRadius = 0.4f * half;
         engine::World& w = *world;
+        engine::GameObject& source = test::contentZombieTemplate(w);
         engine::World::BuildScope scope(w);
         w.createObject("game controller").addComponent<GameController>().LevelTimer = 1e6f;
         w.createObject("start clock").addComponent<StepClock>();
@@ -67,115 +101,133 @@ struct Level {
 
         player = &w.createObject("Player");
         player->setTag("Player");
-        auto& health = player->addComponent<shooter::PlayerController>();
-        health.maxHealth = health.currentHealth = 1e12f;
+        playerHealth = &player->addComponent<shooter::PlayerController>();
+        playerHealth->maxHealth = playerHealth->currentHealth = 1e12f;
         player->transform().setPosition({circleRadius, 0.0f, 0.0f});
 
-        for (int i = 0; i < count; ++i) {
-            const Vec3 at{-half + kSpacing * (static_cast<float>(i % side) + 0.5f), 0.0f,
-                          -half + kSpacing * (static_cast<float>(i / side) + 0.5f)};
-            zombies.push_back(&zombie(w, at, bodies));
+        Lcg random;
+        while (static_cast<int>(zombies.size()) < count) {
+            const Vec3 centre{random.between(-half, half), 0.0f, random.between(-half, half)};
+            const int group = 1 + static_cast<int>(random.next() * 12.0f);
+            for (int i = 0; i < group && static_cast<int>(zombies.size()) < count; ++i) {
+                const Vec3 at =
+                    centre + Vec3{random.between(-4.0f, 4.0f), 0.0f, random.between(-4.0f, 4.0f)};
+                zombies.push_back(&zombie(w, source, at, standing, random));
+            }
         }
         w.createObject("end clock").addComponent<StepClock>().isEnd = true;
     }
 
-    ZombieAI& zombie(engine::World& w, Vec3 at, bool bodies) {
-        auto& root = w.createObject("Zombie");
-        root.transform().setPosition(at);
-        auto& body = w.createObject("Body", &root);
-        if (bodies) {
-            const float heights[] = {1.0f, 1.35f, 1.7f};
-            for (float height : heights) {
-                auto& part = w.createObject("part", &body);
-                part.setTag("Zombie");
-                part.transform().setLocalPosition({0.0f, height, 0.0f});
-                part.addComponent<engine::SphereCollider>().radius = 0.2f;
-                part.addComponent<engine::RigidBody>().isKinematic = true;
-                part.addComponent<ZombieHitRelay>();
-            }
-        }
-        root.addComponent<engine::NavMeshAgent>();
-        test::useZombieAnimator(w, root.addComponent<engine::Animator>());
-        auto& audio = root.addComponent<engine::AudioSource>();
-        audio.clip = {"groan", 2.0f};
-        audio.playOnAwake = false;
-        root.addComponent<shooter::Ragdoll>();
-        root.addComponent<RagdollHelper>();
-        auto& ai = root.addComponent<ZombieAI>();
-        ai.ZombieToDeactivate = &body;
+    ZombieAI& zombie(engine::World& w, const engine::GameObject& source, Vec3 at, bool standing,
+                     Lcg& random) {
+        engine::GameObject& root = engine::instantiate(source, at);
+        auto& ai = *root.getComponent<ZombieAI>();
         ai.NavSpeed = 2.5f;
-        ai.CurrentHealth = 100;
-        for (float dx : {-1.2f, 1.2f}) {
-            auto& point = w.createObject("walk point");
-            point.transform().setPosition(at + Vec3{dx, 0.0f, 0.3f * dx});
-            ai.WalkPoints.emplace_back(&point);
+        if (standing) {
+            ai.aiState = AiState::Dummy;
+            return ai;
+        }
+        const int walkPoints = 2 + static_cast<int>(random.next() * 3.0f);
+        for (int i = 0; i < walkPoints; ++i) {
+            ai.WalkPoints.emplace_back(&marker(w, "walk point", at, random, 6.0f));
+        }
+        for (int i = 0; i < 2; ++i) {
+            ai.RevivePosition.emplace_back(&marker(w, "revive position", at, random, 3.0f));
         }
         return ai;
     }
 
-    void start() {
+    static engine::GameObject& marker(engine::World& w, const char* name, Vec3 near, Lcg& random,
+                                      float spread) {
+        engine::GameObject& object = w.createObject(name);
+        object.transform().setPosition(
+            near + Vec3{random.between(-spread, spread), 0.0f, random.between(-spread, spread)});
+        return object;
+    }
+
+    void start(bool standing) {
         world->notifySceneLoaded(world->currentScene());
+        if (standing) {
+            circleRadius = 0.0f;
+        }
         for (int i = 0; i < static_cast<int>(kWarmUpSeconds / kFrameSeconds); ++i) {
             frame();
         }
     }
 
     void frame() {
-        angle += kPlayerSpeed / circleRadius * kFrameSeconds;
-        player->transform().setPosition(
-            {circleRadius * std::cos(angle), 0.0f, circleRadius * std::sin(angle)});
-        world->step(kFrameSeconds);
-    }
-
-    void report(benchmark::State& state) const {
-        int chasing = 0, attacking = 0;
-        for (ZombieAI* z : zombies) {
-            chasing += z->anim->getBool("isRun") ? 1 : 0;
-            attacking += z->anim->getBool("isAttack") ? 1 : 0;
+        if (circleRadius > 0.0f) {
+            angle += kPlayerSpeed / circleRadius * kFrameSeconds;
+            player->transform().setPosition(
+                {circleRadius * std::cos(angle), 0.0f, circleRadius * std::sin(angle)});
         }
-        state.counters["ns_per_zombie_frame"] = benchmark::Counter(
-            static_cast<double>(state.iterations()) * static_cast<double>(zombies.size()),
-            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-        state.counters["chasing"] = chasing;
-        state.counters["attacking"] = attacking;
-        state.counters["patrolling"] = static_cast<double>(zombies.size()) - chasing - attacking;
+        world->step(kFrameSeconds);
     }
 };
 
-/// (a) The brains: the per-frame step of every zombie, dispatch and animation parameters
-/// included; agent movement, animators, audio and physics excluded.
-void zombieBrains(benchmark::State& state) {
-    Level level(static_cast<int>(state.range(0)), state.range(1) != 0);
-    level.start();
+/// Builds a crowd of `state.range(0)` zombies, warms it up, then times `state`'s frames and
+/// reports the figures; `beforeFrame(level, frame)` runs untimed before each timed frame
+/// (counting from 1) and returns the zombies chasing and attacking it counted, if it counted.
+template <class BeforeFrame>
+void runCrowd(benchmark::State& state, bool standing, BeforeFrame beforeFrame) {
+    const double residentBefore = residentBytes(false);
+    Level level(static_cast<int>(state.range(0)), standing);
+    level.start(standing);
+    StepClock::totalSeconds = 0.0;
+    double frameSeconds = 0.0;
+    int frame = 0;
+    std::pair<int, int> counted{0, 0};
     for (auto _ : state) {
+        if (auto seen = beforeFrame(level, ++frame)) {
+            counted = *seen;
+        }
+        const Clock::time_point started = Clock::now();
         level.frame();
-        state.SetIterationTime(StepClock::lastStepSeconds);
+        frameSeconds += std::chrono::duration<double>(Clock::now() - started).count();
     }
-    level.report(state);
+    const double zombies = static_cast<double>(level.zombies.size());
+    const double zombieFrames = static_cast<double>(state.iterations()) * zombies;
+    state.counters["frame_ns"] = frameSeconds * 1e9 / zombieFrames;
+    state.counters["brains_ns"] = StepClock::totalSeconds * 1e9 / zombieFrames;
+    state.counters["rss_KB_per_zombie"] =
+        (residentBytes(false) - residentBefore) / 1024.0 / zombies;
+    state.counters["peak_KB_per_zombie"] = residentBytes(true) / 1024.0 / zombies;
+    state.counters["chasing"] = counted.first;
+    state.counters["attacking"] = counted.second;
 }
-BENCHMARK(zombieBrains)
-    ->ArgNames({"zombies", "bodies"})
-    ->Args({1'000, 1})
-    ->Args({10'000, 1})
-    ->Args({10'000, 0})
-    ->UseManualTime()
-    ->Iterations(kFrames)
-    ->Unit(benchmark::kMicrosecond);
 
-/// (b) The whole frame: brains, navigation, animation, audio, physics and late steps.
-void zombieFrame(benchmark::State& state) {
-    Level level(static_cast<int>(state.range(0)), state.range(1) != 0);
-    level.start();
-    for (auto _ : state) {
-        level.frame();
-    }
-    level.report(state);
+/// The moving crowd: brains and whole frame, the player dying half-way.
+void zombieCrowd(benchmark::State& state) {
+    runCrowd(state, false, [](Level& level, int frame) -> std::optional<std::pair<int, int>> {
+        if (frame != kPlayerDiesAtFrame) {
+            return std::nullopt;
+        }
+        // Counted while the player lives: the mix of states the brains ran in.
+        int chasing = 0, attacking = 0;
+        for (ZombieAI* z : level.zombies) {
+            chasing += z->anim->getBool("isRun") ? 1 : 0;
+            attacking += z->anim->getBool("isAttack") ? 1 : 0;
+        }
+        level.playerHealth->setHealth(0.0f);
+        return std::pair{chasing, attacking};
+    });
 }
-BENCHMARK(zombieFrame)
-    ->ArgNames({"zombies", "bodies"})
-    ->Args({1'000, 1})
-    ->Args({10'000, 1})
-    ->Args({10'000, 0})
+BENCHMARK(zombieCrowd)
+    ->ArgName("zombies")
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Iterations(kFrames)
+    ->Unit(benchmark::kMillisecond);
+
+/// The standing crowd: zombies in the dummy mode and a player who stays put.
+void zombieStandingCrowd(benchmark::State& state) {
+    runCrowd(state, true,
+             [](Level&, int) -> std::optional<std::pair<int, int>> { return std::nullopt; });
+}
+BENCHMARK(zombieStandingCrowd)
+    ->ArgName("zombies")
+    ->Arg(10'000)
     ->Iterations(kFrames)
     ->Unit(benchmark::kMillisecond);
 

@@ -61,7 +61,9 @@ class AudioSource : public Component {
     bool playing_ = false;
     float timeSeconds_ = 0.0f;
     std::vector<Voice> oneShots_;
-    std::uint32_t systemIndex_ = 0;
+    // In AudioSystem's list of sources with something playing, at `busyIndex_`.
+    bool busy_ = false;
+    std::uint32_t busyIndex_ = 0;
 };
 
 }  // namespace engine

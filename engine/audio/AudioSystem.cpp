@@ -12,46 +12,50 @@ namespace engine {
 AudioSystem::AudioSystem(World& world) : world_(world) {}
 
 void AudioSystem::afterUpdate(float /*deltaSeconds*/) {
-    if (holes_ > 0) {
-        compact();
-    }
     const float realSeconds = world_.time().unscaledDeltaTime;
-    for (AudioSource* source : sources_) {
-        if (source && (!paused_ || source->ignorePause)) {
+    // Advancing one source touches no other: the list's order decides nothing but its upkeep.
+    std::size_t kept = 0;
+    for (AudioSource* source : busy_) {
+        if (!source) {
+            continue;
+        }
+        if (!paused_ || source->ignorePause) {
             source->advance(realSeconds);
         }
+        if (source->playing_ || !source->oneShots_.empty()) {
+            source->busyIndex_ = static_cast<std::uint32_t>(kept);
+            busy_[kept++] = source;
+        } else {
+            source->busy_ = false;
+        }
     }
+    busy_.resize(kept);
 }
 
-void AudioSystem::add(AudioSource& source) {
-    source.systemIndex_ = static_cast<std::uint32_t>(sources_.size());
-    sources_.push_back(&source);
+void AudioSystem::add(AudioSource& /*source*/) {
+    ++count_;
 }
 
 void AudioSystem::remove(AudioSource& source) {
-    const std::uint32_t index = source.systemIndex_;
-    assert(index < sources_.size() && sources_[index] == &source);
-    sources_[index] = nullptr;
-    ++holes_;
+    assert(count_ > 0);
+    --count_;
+    if (source.busy_) {
+        assert(busy_[source.busyIndex_] == &source);
+        busy_[source.busyIndex_] = nullptr;
+        source.busy_ = false;
+    }
 }
 
-void AudioSystem::started(const AudioSource& source, const char* clipName) {
+void AudioSystem::started(AudioSource& source, const char* clipName) {
     ++playsStarted_;
+    if (!source.busy_) {
+        source.busy_ = true;
+        source.busyIndex_ = static_cast<std::uint32_t>(busy_.size());
+        busy_.push_back(&source);
+    }
     if (logPlays_) {
         world_.log().info(fmt::format("audio: '{}' on '{}'", clipName, source.gameObject().name()));
     }
-}
-
-void AudioSystem::compact() {
-    std::size_t kept = 0;
-    for (AudioSource* source : sources_) {
-        if (source) {
-            source->systemIndex_ = static_cast<std::uint32_t>(kept);
-            sources_[kept++] = source;
-        }
-    }
-    sources_.resize(kept);
-    holes_ = 0;
 }
 
 }  // namespace engine

@@ -11,8 +11,9 @@ namespace engine {
 class AudioSource;
 class World;
 
-/// The world's audio: advances every active and enabled AudioSource once per frame, after the
-/// per-frame steps, by the real (unscaled) frame time, and holds the global audio pause.
+/// The world's audio: advances every active and enabled AudioSource that is playing once per
+/// frame, after the per-frame steps, by the real (unscaled) frame time, and holds the global audio
+/// pause.
 ///
 /// Under the pause nothing advances (sources with `ignorePause` excepted): clips keep their
 /// place and resume when the pause is lifted. Requests made under the pause take effect, so a
@@ -35,22 +36,22 @@ class AudioSystem final : public Service {
 
     void add(AudioSource& source);
     void remove(AudioSource& source);
-    /// Sources currently advanced each frame.
-    std::size_t count() const { return sources_.size() - holes_; }
-    /// Called by AudioSource when a clip starts.
-    void started(const AudioSource& source, const char* clipName);
+    /// Active and enabled sources (those that may play).
+    std::size_t count() const { return count_; }
+    /// Called by AudioSource when a clip or one-shot starts: the source advances each frame
+    /// from then on until it has nothing left to play.
+    void started(AudioSource& source, const char* clipName);
 
   private:
-    void compact();
-
     World& world_;
     bool paused_ = false;
     bool logPlays_ = false;
     std::uint64_t playsStarted_ = 0;
-    // Entries of sources that left are null until the next compaction, so that a source stopped
-    // and disabled during the walk cannot shift the list.
-    std::vector<AudioSource*> sources_;
-    std::size_t holes_ = 0;
+    std::size_t count_ = 0;
+    // The sources with something playing, in the order they started: silent ones cost nothing
+    // per frame. Entries of sources that left are null until the next frame's walk, so that a
+    // source stopped and disabled meanwhile cannot shift the list.
+    std::vector<AudioSource*> busy_;
 };
 
 }  // namespace engine

@@ -19,6 +19,14 @@ World& Component::world() const {
     return owner_->world();
 }
 
+void Component::prefetchOwner() const {
+    prefetchRange(owner_, &owner_->transform() + 1);
+}
+
+void Component::reportStepFailure(const char* step, std::exception_ptr error) {
+    world().reportException(*this, step, error);
+}
+
 void Component::setEnabled(bool enabled) {
     if (enabled_ == enabled) {
         return;

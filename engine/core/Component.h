@@ -1,18 +1,30 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Handle.h"
+#include "engine/core/Prefetch.h"
 #include "engine/core/Sequence.h"
 
 namespace engine {
 
 class Collider;
+class Component;
 class GameObject;
 class Transform;
 class World;
+
+namespace detail {
+enum class BatchedStep : std::uint8_t { Update, LateUpdate, PhysicsStep };
+template <class T, BatchedStep S>
+std::size_t runBatch(std::vector<Component*>& list, std::size_t first, std::size_t count,
+                     const char* stepName);
+}  // namespace detail
 
 /// Base of every component. A component type takes part only in the steps it overrides; the
 /// engine calls them in this order (see World::step for the whole frame):
@@ -84,6 +96,14 @@ class Component : public Entity {
     friend class World;
     friend class GameObject;
     friend class SequenceRunner;
+    template <class T, detail::BatchedStep S>
+    friend std::size_t detail::runBatch(std::vector<Component*>&, std::size_t, std::size_t,
+                                        const char*);
+
+    /// Asks for the memory of this component's object and transform (see runBatch).
+    void prefetchOwner() const;
+    /// Writes an exception out of step `step` to the world's log (World::reportException).
+    void reportStepFailure(const char* step, std::exception_ptr error);
 
     GameObject* owner_ = nullptr;
     const ComponentType* type_ = nullptr;
@@ -128,6 +148,54 @@ constexpr bool overrides(P) {
     return !std::is_same_v<P, void (Component::*)()> &&
            !std::is_same_v<P, void (Component::*)(Collider&)>;
 }
+
+/// One step over a run of components of type T (ComponentType::BatchStep). The rules are those
+/// of one component at a time: a component steps only while active and enabled and once started
+/// (both read as its turn comes, so an earlier one in the run may switch it on or off), an
+/// exception is written to the log and the run goes on, and destroys wait for the end of the
+/// frame. A crowd's components lie scattered over the heap: asking for each component's own
+/// memory a few places ahead, then for its object and transform and what its step reads through
+/// handles, lets the memory reads overlap.
+template <class T, BatchedStep S>
+std::size_t runBatch(std::vector<Component*>& list, std::size_t first, std::size_t count,
+                     const char* stepName) {
+    const ComponentType* type = ComponentTypeOf<T>::type;
+    constexpr std::size_t kAhead = 4;
+    std::size_t i = first;
+    for (; i < count; ++i) {
+        // Indexed each time: a step that adds a component may move the list.
+        Component* c = list[i];
+        if (!c || c->type_ != type) {
+            break;
+        }
+        // Each stage reads only what an earlier one asked for.
+        if (i + 3 * kAhead < count && list[i + 3 * kAhead]) {
+            const char* ahead = reinterpret_cast<const char*>(list[i + 3 * kAhead]);
+            prefetchRange(ahead, ahead + 192);
+        }
+        if (i + 2 * kAhead < count && list[i + 2 * kAhead]) {
+            list[i + 2 * kAhead]->prefetchOwner();
+        }
+        if (i + kAhead < count && list[i + kAhead] && list[i + kAhead]->type_ == type) {
+            static_cast<const T*>(list[i + kAhead])->T::prefetchStepData();
+        }
+        if (c->activeAndEnabled_ && c->started_) {
+            try {
+                T& component = *static_cast<T*>(c);
+                if constexpr (S == BatchedStep::Update) {
+                    component.T::onUpdate();
+                } else if constexpr (S == BatchedStep::LateUpdate) {
+                    component.T::onLateUpdate();
+                } else {
+                    component.T::onPhysicsStep();
+                }
+            } catch (...) {
+                c->reportStepFailure(stepName, std::current_exception());
+            }
+        }
+    }
+    return i;
+}
 }  // namespace detail
 
 template <class T>
@@ -148,6 +216,9 @@ Registration<T>::Registration(std::string name, void (*bind)(TypeBuilder<T>&)) {
     s.triggers = detail::overrides(&T::onTriggerEnter) || detail::overrides(&T::onTriggerStay) ||
                  detail::overrides(&T::onTriggerExit);
     s.destroy = detail::overrides(&T::onDestroy);
+    type->updateBatch = &detail::runBatch<T, detail::BatchedStep::Update>;
+    type->lateUpdateBatch = &detail::runBatch<T, detail::BatchedStep::LateUpdate>;
+    type->physicsStepBatch = &detail::runBatch<T, detail::BatchedStep::PhysicsStep>;
     ComponentType& added = ComponentRegistry::instance().add(std::move(type));
     ComponentTypeOf<T>::type = &added;
     TypeBuilder<T> builder(added);

@@ -238,10 +238,20 @@ struct StepFlags {
 /// Everything the engine knows about one component class: its name, how to make one, its
 /// fields and its operations. Built once by a `Registration` next to the class.
 struct ComponentType {
+    /// Runs one step of the components `list[first]`, `list[first + 1]`, ... while they are of
+    /// this type (up to `count`), with the rules of World::step; returns the index of the first
+    /// one it did not run. The list may grow meanwhile (components added join the next frame).
+    using BatchStep = std::size_t (*)(std::vector<Component*>& list, std::size_t first,
+                                      std::size_t count, const char* stepName);
+
     std::string name;
     std::function<std::unique_ptr<Component>()> create;
     bool (*isInstance)(const Component&) = nullptr;
     StepFlags steps;
+    /// The per-frame, late and physics steps over a run of this type's components, made by the
+    /// type's Registration: the loop calls the type's own step directly, not through the
+    /// virtual table, so that a crowd of one type pays one dispatch per run.
+    BatchStep updateBatch = nullptr, lateUpdateBatch = nullptr, physicsStepBatch = nullptr;
     std::vector<FieldInfo> fields;
     std::vector<Operation> operations;
 

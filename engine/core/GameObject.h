@@ -106,6 +106,7 @@ class GameObject : public Entity {
   private:
     friend class World;
     friend class SceneBuilder;
+    friend class Transform;
     template <class T>
     void collectInChildren(std::vector<T*>& found, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy_) {
@@ -132,6 +133,8 @@ class GameObject : public Entity {
     bool destroyRequested_ = false;
     bool dying_ = false;
     bool inBuild_ = false;
+    // The transform's change count (Transform::version), here where it fills a gap.
+    std::uint32_t transformVersion_ = 0;
     Transform transform_;
     std::string name_;
     std::string tag_ = "Untagged";

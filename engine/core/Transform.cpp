@@ -16,6 +16,24 @@ glm::mat4 Transform::localToWorld() const {
     return parent_ ? parent_->localToWorld() * local : local;
 }
 
+void Transform::noteChanged() {
+    ++owner_.transformVersion_;
+}
+
+std::uint32_t Transform::version() const {
+    return owner_.transformVersion_;
+}
+
+std::uint64_t Transform::chainVersion() const {
+    // A count that wraps after 2^32 changes lowers the sum: never back to one seen before in
+    // practice, as the readers compare for equality only.
+    std::uint64_t sum = 0;
+    for (const Transform* t = this; t; t = t->parent_) {
+        sum += t->owner_.transformVersion_;
+    }
+    return sum;
+}
+
 Vec3 Transform::position() const {
     return parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
 }
@@ -34,12 +52,13 @@ Transform::Pose Transform::worldPose() const {
 }
 
 void Transform::setPosition(Vec3 worldPosition) {
-    localPosition_ = parent_ ? parent_->inverseTransformPoint(worldPosition) : worldPosition;
+    assign(localPosition_, parent_ ? parent_->inverseTransformPoint(worldPosition) : worldPosition);
 }
 
 void Transform::setRotation(Quat worldRotation) {
-    localRotation_ =
-        parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * worldRotation) : worldRotation;
+    assign(localRotation_, parent_
+                               ? glm::normalize(glm::inverse(parent_->rotation()) * worldRotation)
+                               : worldRotation);
 }
 
 void Transform::setPositionAndRotation(Vec3 worldPosition, Quat worldRotation) {
@@ -69,6 +88,7 @@ void Transform::setParent(Transform* newParent, bool keepWorld) {
         siblings.erase(std::find(siblings.begin(), siblings.end(), this));
     }
     parent_ = newParent;
+    noteChanged();
     if (parent_) {
         parent_->children_.push_back(this);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -12,7 +13,9 @@ class GameObject;
 
 /// Position, rotation and scale of an object, local to its parent, with the parent and the
 /// ordered children. World values are computed on demand by walking up the parents, so a moved
-/// parent needs no update pass over its descendants.
+/// parent needs no update pass over its descendants. Each transform counts its own changes (in
+/// its object, where the count takes no room of its own), so that a reader who keeps what it saw
+/// can tell an unmoved object without recomputing its pose.
 class Transform {
   public:
     explicit Transform(GameObject& owner) : owner_(owner) {}
@@ -24,9 +27,16 @@ class Transform {
     Vec3 localPosition() const { return localPosition_; }
     Quat localRotation() const { return localRotation_; }
     Vec3 localScale() const { return localScale_; }
-    void setLocalPosition(Vec3 p) { localPosition_ = p; }
-    void setLocalRotation(Quat r) { localRotation_ = r; }
-    void setLocalScale(Vec3 s) { localScale_ = s; }
+    void setLocalPosition(Vec3 p) { assign(localPosition_, p); }
+    void setLocalRotation(Quat r) { assign(localRotation_, r); }
+    void setLocalScale(Vec3 s) { assign(localScale_, s); }
+
+    /// Goes up each time this transform's local values or parent change to something else
+    /// (writing equal values leaves it).
+    std::uint32_t version() const;
+    /// The sum of the versions of this transform and its ancestors: while the parents stay the
+    /// same, it goes up exactly when the world pose or scale may have changed.
+    std::uint64_t chainVersion() const;
 
     Vec3 position() const;
     Quat rotation() const;
@@ -60,6 +70,16 @@ class Transform {
 
   private:
     friend class GameObject;
+    template <class V>
+    void assign(V& field, V value) {
+        // Always written, so that values equal but not identical (0 and -0) stay as given.
+        if (!(field == value)) {
+            noteChanged();
+        }
+        field = value;
+    }
+    void noteChanged();
+
     GameObject& owner_;
     Vec3 localPosition_{0.0f};
     Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};

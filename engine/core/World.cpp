@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "engine/core/Prefetch.h"
 #include "engine/prefs/PreferenceStore.h"
 
 namespace engine {
@@ -60,7 +59,7 @@ void World::step(float realDeltaSeconds) {
         physicsAccumulator_ -= stepSeconds;
         ++physicsSteps;
         time_.deltaTime = time_.physicsStepSeconds;
-        runStep(physicsList_, &Component::onPhysicsStep, "physics step");
+        runStep(physicsList_, &ComponentType::physicsStepBatch, "physics step");
         for (std::size_t i = 0; i < services_.size(); ++i) {
             services_[i]->physicsStep(time_.physicsStepSeconds);
         }
@@ -71,7 +70,7 @@ void World::step(float realDeltaSeconds) {
     time_.deltaTime = frameDelta;
 
     runStarts();
-    runStep(updateList_, &Component::onUpdate, "per-frame step");
+    runStep(updateList_, &ComponentType::updateBatch, "per-frame step");
     for (std::size_t i = 0; i < services_.size(); ++i) {
         services_[i]->afterUpdate(frameDelta);
     }
@@ -92,7 +91,7 @@ void World::step(float realDeltaSeconds) {
     }
     delayedDestroy_.swap(stillWaiting);
 
-    runStep(lateList_, &Component::onLateUpdate, "late step");
+    runStep(lateList_, &ComponentType::lateUpdateBatch, "late step");
     sequences_.resumeEndOfFrame();
 
     runDestroys();
@@ -111,33 +110,17 @@ void World::run(double seconds, float frameSeconds) {
     }
 }
 
-void World::runStep(std::vector<Component*>& list, void (Component::*stepFn)(), const char* name) {
+void World::runStep(std::vector<Component*>& list, ComponentType::BatchStep ComponentType::*batch,
+                    const char* name) {
     // Components added during the step join from the next frame (they have not started yet).
+    // The list runs in creation order; each run of one type goes through that type's loop.
     const std::size_t count = list.size();
-    // A crowd's components lie scattered over the heap: asking for each component's own memory
-    // a few components ahead, then for its object and transform and what its step reads
-    // through handles, lets the memory reads overlap.
-    constexpr std::size_t kAhead = 4;
-    for (std::size_t i = 0; i < count; ++i) {
-        // Each stage reads only what an earlier one asked for.
-        if (i + 3 * kAhead < count && list[i + 3 * kAhead]) {
-            const char* ahead = reinterpret_cast<const char*>(list[i + 3 * kAhead]);
-            prefetchRange(ahead, ahead + 192);
-        }
-        if (i + 2 * kAhead < count && list[i + 2 * kAhead]) {
-            const GameObject& object = list[i + 2 * kAhead]->gameObject();
-            prefetchRange(&object, &object.transform() + 1);
-        }
-        if (i + kAhead < count && list[i + kAhead]) {
-            list[i + kAhead]->prefetchStepData();
-        }
-        Component* c = list[i];
-        if (c && c->activeAndEnabled_ && c->started_) {
-            try {
-                (c->*stepFn)();
-            } catch (...) {
-                reportException(*c, name, std::current_exception());
-            }
+    std::size_t i = 0;
+    while (i < count) {
+        if (Component* c = list[i]) {
+            i = (c->type_->*batch)(list, i, count, name);
+        } else {
+            ++i;
         }
     }
 }

@@ -197,7 +197,8 @@ class World {
     void retireComponent(Component& component);
     void collectGarbage();
     void runStarts();
-    void runStep(std::vector<Component*>& list, void (Component::*step)(), const char* name);
+    void runStep(std::vector<Component*>& list, ComponentType::BatchStep ComponentType::*batch,
+                 const char* name);
 
     Time time_;
     double physicsAccumulator_ = 0.0;

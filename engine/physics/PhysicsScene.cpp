@@ -674,6 +674,17 @@ void PhysicsScene::syncBody(BodyProxy& body, float stepSeconds) {
     RigidBody& rigidBody = *body.rigidBody;
     btRigidBody& b = *body.body;
     syncDrag(body);
+    const std::uint64_t version = body.transform->chainVersion();
+    if (version == body.seenVersion && body.kinematic && rigidBody.isKinematic &&
+        rigidBody.mass == body.mass && rigidBody.freezeRotation == body.freezeRotation &&
+        rigidBody.useGravity == body.useGravity && !rigidBody.velocitySet_ &&
+        !rigidBody.angularVelocitySet_ && rigidBody.force_ == Vec3(0.0f) &&
+        (stepSeconds <= 0.0f ||
+         (!body.movingLastStep && body.writtenPosition == body.stepPosition &&
+          body.writtenRotation == body.stepRotation))) {
+        // A kinematic body that stands still as it did at the last step: nothing to write.
+        return;
+    }
     if (rigidBody.isKinematic != body.kinematic) {
         // Bullet sorts bodies by kind when they join, and pairs were filtered by kind.
         if (body.behind) {
@@ -704,6 +715,7 @@ void PhysicsScene::syncBody(BodyProxy& body, float stepSeconds) {
     }
 
     const auto [position, rotation] = body.transform->worldPose();
+    body.seenVersion = version;
     if (body.kinematic) {
         // An unmoved body keeps its pose and its broadphase entry.
         const bool moved = position != body.writtenPosition || rotation != body.writtenRotation;
@@ -793,14 +805,25 @@ void PhysicsScene::syncCollider(ColliderProxy& proxy, bool findBody) {
         RigidBody* rigidBody = collider.attachedRigidBody();
         attached = rigidBody ? rigidBody->proxy_ : nullptr;
     }
+    // A solid collider on a body is posed in the body's frame, anything else in the world's.
+    const std::uint64_t version =
+        proxy.transform->chainVersion() + (attached ? attached->transform->chainVersion() : 0);
+    if (!findBody && proxy.placement != Placement::None && version == proxy.seenVersion &&
+        collider.isTrigger == proxy.trigger && collider.center == proxy.seenCenter &&
+        dimsOf(proxy.dims.kind, collider, proxy.seenScale) == proxy.dims &&
+        layerMask(proxy.transform->gameObject().layer()) == proxy.layerBit) {
+        return;  // pose, shape and layer as the last sync left them
+    }
     if (collider.isTrigger != proxy.trigger) {
         detach(proxy);
         proxy.trigger = collider.isTrigger;
     }
-    // A solid collider on a body is posed in the body's frame, anything else in the world's.
     const bool child = attached && !proxy.trigger;
     const Collider::ShapePose shapePose =
         Collider::poseOf(*proxy.transform, collider.center, child ? attached->transform : nullptr);
+    proxy.seenVersion = version;
+    proxy.seenCenter = collider.center;
+    proxy.seenScale = shapePose.scale;
     const ShapeDims dims = dimsOf(proxy.dims.kind, collider, shapePose.scale);
     if (dims != proxy.dims) {
         detach(proxy);

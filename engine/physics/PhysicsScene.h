@@ -69,6 +69,11 @@ struct ColliderProxy : btCollisionObject {
     BodyProxy* attached = nullptr;
     /// The collider's transform, kept so the per-step sync reads it directly.
     const Transform* transform = nullptr;
+    /// What the last sync saw: the transforms' chain versions (the collider's and its body's),
+    /// the collider's center and the shape's scale. While they hold, the pose is as it was.
+    std::uint64_t seenVersion = ~std::uint64_t{0};
+    Vec3 seenCenter{0.0f};
+    Vec3 seenScale{1.0f};
     /// Child: pose in the body's frame. Standalone: the world pose given to Bullet.
     alignas(64) btTransform pose = btTransform::getIdentity();
     std::size_t index = 0;
@@ -91,6 +96,8 @@ struct alignas(64) BodyProxy {
     RigidBody* rigidBody = nullptr;
     /// The transform of the rigid body's object.
     const Transform* transform = nullptr;
+    /// The transform's chain version at the last sync: while it holds, the pose is as written.
+    std::uint64_t seenVersion = ~std::uint64_t{0};
     float mass = 1.0f;
     bool kinematic = false;
     bool freezeRotation = false;

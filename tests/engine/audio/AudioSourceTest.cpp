@@ -48,6 +48,53 @@ TEST(AudioSource, AClipPlaysForItsLengthOrLoops) {
     }
 }
 
+// Only sources with something playing are advanced: one that fell silent, or was switched off
+// and on, must advance again once started, however it went quiet.
+TEST(AudioSource, ASourceThatWentQuietAdvancesAgainWhenStarted) {
+    struct Case {
+        const char* how;
+        void (*quieten)(test::TestWorld&, engine::AudioSource&);
+    };
+    const Case cases[] = {
+        {"its clip ended", [](auto& w, auto&) { w.frames(5, kEighth); }},
+        {"stopped", [](auto&, auto& source) { source.stop(); }},
+        {"stopped and started in one frame",
+         [](auto&, auto& source) {
+             source.stop();
+             source.play();
+             source.stop();
+         }},
+        {"switched off and on",
+         [](auto&, auto& source) {
+             source.setEnabled(false);
+             source.setEnabled(true);
+         }},
+        {"a one-shot ended",
+         [](auto& w, auto& source) {
+             source.stop();
+             source.playOneShot(kShot);
+             w.frames(3, kEighth);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        test::TestWorld w;
+        auto& source = addSource(w, kGrowl);
+        source.play();
+        w.frame(kEighth);
+        c.quieten(w, source);
+        w.frame(kEighth);
+        ASSERT_FALSE(source.isPlaying());
+        source.play();
+        w.frames(2, kEighth);
+        EXPECT_TRUE(source.isPlaying());
+        EXPECT_FLOAT_EQ(source.time(), 0.25f);
+        source.playOneShot(kShot);
+        w.frames(2, kEighth);
+        EXPECT_FALSE(source.isPlaying()) << "the clip and the one-shot both ended";
+    }
+}
+
 TEST(AudioSource, PlayRestartsTheClip) {
     test::TestWorld w;
     auto& source = addSource(w, kGrowl);

@@ -1,5 +1,7 @@
 #include <array>
 #include <cmath>
+#include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -179,6 +181,57 @@ TEST(RigidBody, QueriesFindAKinematicBodyWhereItIsAfterEveryMove) {
         std::array<engine::Collider*, 2> found{};
         EXPECT_EQ(r.physics().overlapSphere(Vec3(x + 0.55f, 0.0f, 0.0f), 0.1f, found), 1);
         EXPECT_EQ(r.physics().overlapSphere(Vec3(x - 0.65f, 0.0f, 0.0f), 0.1f, found), 0);
+    }
+}
+
+// A collider that has stood still for a while, on a kinematic body or on its own, under a
+// parent: every change that leaves its own transform alone must still reach the queries.
+TEST(RigidBody, AColliderStandingStillPicksUpChangesThatLeaveItsTransformAlone) {
+    struct Change {
+        const char* what;
+        void (*apply)(engine::GameObject& rig, engine::GameObject& part, engine::SphereCollider&);
+        float hitAt;         // x where a downward ray now finds it (it was at 0, radius 0.5)
+        bool stillAtOrigin;  // whether the ray at x = 0 still finds it
+    };
+    const Change changes[] = {
+        {"center", [](auto&, auto&, auto& c) { c.center = Vec3(3.0f, 0.0f, 0.0f); }, 3.0f, false},
+        {"radius", [](auto&, auto&, auto& c) { c.radius = 2.0f; }, 1.8f, true},
+        {"parent moved",
+         [](auto& rig, auto&, auto&) { rig.transform().setPosition(Vec3(3.0f, 0.0f, 0.0f)); }, 3.0f,
+         false},
+        {"parent scaled",
+         [](auto& rig, auto&, auto&) { rig.transform().setLocalScale(Vec3(4.0f)); }, 1.8f, true},
+        {"layer", [](auto&, auto& part, auto&) { part.setLayer(5); }, -100.0f, false},
+        {"trigger", [](auto&, auto&, auto& c) { c.isTrigger = true; }, -100.0f, false},
+    };
+    for (bool onBody : {true, false}) {
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(change.what) + (onBody ? " (on a body)" : " (on its own)"));
+            test::PhysicsRig r;
+            auto& rig = r.object("rig", Vec3(0.0f));
+            auto& part = r.object("part", Vec3(0.0f), &rig);
+            auto& sphere = r.sphere(part, 0.5f);
+            if (onBody) {
+                r.body(part, 1.0f, true);
+            }
+            r.step(5);
+            const auto hitAt = [&](float x) {
+                // Layer 5 and triggers are left out, so that those changes hide the collider.
+                return r.physics()
+                    .raycast(Vec3(x, 10.0f, 0.0f), Vec3(0.0f, -1.0f, 0.0f),
+                             std::numeric_limits<float>::infinity(),
+                             engine::kAllLayers & ~engine::layerMask(5))
+                    .has_value();
+            };
+            ASSERT_TRUE(hitAt(0.0f));
+            ASSERT_FALSE(hitAt(1.8f));
+            change.apply(rig, part, sphere);
+            r.step();
+            EXPECT_EQ(hitAt(0.0f), change.stillAtOrigin);
+            if (change.hitAt > -100.0f) {
+                EXPECT_TRUE(hitAt(change.hitAt));
+            }
+        }
     }
 }
 
