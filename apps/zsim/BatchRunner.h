@@ -6,10 +6,23 @@
 
 namespace zsim {
 
+/// Where a batch shows how far it is. On a terminal, a bar redrawn in place; elsewhere (a log, a
+/// pipe, CI) a plain line at every tenth of the runs, so the output stays readable.
+struct BatchProgress {
+    std::ostream* out = nullptr;
+    bool terminal = false;
+};
+
+/// Exit status of an interrupted batch, as a shell reports a process ended by SIGINT.
+constexpr int kInterruptedStatus = 130;
+
 /// Plays the campaign on seeds 1..`seeds`, `jobs` runs at a time in child processes (0: one per
-/// core), with a
-/// progress bar on `out`, then prints the clear rate and the median and range of the time spent
-/// and the kills. Returns false when any run hit an engine error.
-bool runBatch(const RunOptions& base, int seeds, unsigned jobs, std::ostream& out);
+/// core), then prints the clear rate and the median and range of the time spent and the kills
+/// on `out`. Progress goes to `progress` unless `base.quiet`. SIGINT or SIGTERM stops the
+/// running children (none is left behind) and prints the summary of the runs finished so far,
+/// marked as partial. Returns the exit status: 0, 1 when any run hit an engine error, or
+/// kInterruptedStatus.
+int runBatch(const RunOptions& base, int seeds, unsigned jobs, std::ostream& out,
+             const BatchProgress& progress);
 
 }  // namespace zsim

@@ -1,5 +1,7 @@
 #include "apps/zsim/Session.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "engine/core/World.h"
@@ -9,6 +11,15 @@ namespace zsim {
 
 namespace {
 constexpr float kFrameSeconds = 1.0f / 60.0f;
+
+std::string sceneNames(const engine::BuildList& list) {
+    std::string names;
+    for (const engine::BuildList::Entry& entry : list.scenes()) {
+        names += names.empty() ? "" : ", ";
+        names += entry.name;
+    }
+    return names;
+}
 }  // namespace
 
 Session::Session(RunOptions options, std::ostream& out) : options_(std::move(options)), out_(out) {
@@ -49,18 +60,37 @@ RunResult Session::run() {
     if (options_.scene) {
         scenes.loadScene(*options_.scene);
         world.step(kFrameSeconds);
+        if (scenes.activeSceneName() != *options_.scene) {
+            result.engineErrors = std::max<std::size_t>(1, world.log().errorCount());
+            result.endReason = fmt::format(
+                "the scene \"{}\" could not be opened (the build list "
+                "has: {})",
+                *options_.scene, sceneNames(scenes.buildList()));
+            return result;
+        }
     } else if (!scenes.openFirstScene()) {
         result.engineErrors = world.log().errorCount();
         result.endReason = "the main menu could not be opened";
         return result;
     }
     const double limit = options_.scene ? options_.seconds : options_.maxSeconds;
+    std::string stoppedBecause;
     while (world.time().realTimeSinceStart < limit && !autopilot_->finished()) {
         autopilot_->beforeFrame();
         world.step(kFrameSeconds);
+        // One scene only: its end (a level cleared, a button back to the menu) ends the run
+        // before a frame of the next scene is played.
+        if (options_.scene && scenes.activeSceneName() != *options_.scene) {
+            stoppedBecause = fmt::format("stopped at {:.1f} s: the scene would change to \"{}\"",
+                                         world.time().realTimeSinceStart, scenes.activeSceneName());
+            break;
+        }
         reporter_->afterFrame();
     }
     result = autopilot_->result();
+    if (!stoppedBecause.empty()) {
+        result.endReason = stoppedBecause;
+    }
     result.engineErrors = world.log().errorCount();
     result.gameSeconds = world.time().realTimeSinceStart;
     if (result.endReason.empty()) {

@@ -1,0 +1,236 @@
+// zsim as a user meets it: the built program, run with arguments, its exit status and output.
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::filesystem::path kZsim = std::filesystem::path(ZS_BINARY_DIR) / "apps/zsim";
+
+struct Ran {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// A started zsim in a process group of its own, its output in files of a fresh folder.
+class Zsim {
+  public:
+    /// `stderrFd`: where its standard error goes (-1: a file).
+    explicit Zsim(const std::vector<std::string>& args, const std::string& contentEnv = {},
+                  int stderrFd = -1) {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("zs_cli_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder_);
+        pid_ = fork();
+        if (pid_ == 0) {
+            setpgid(0, 0);
+            const int out = open((folder_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int err =
+                stderrFd >= 0 ? stderrFd
+                              : open((folder_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, STDOUT_FILENO);
+            dup2(err, STDERR_FILENO);
+            if (contentEnv.empty()) {
+                unsetenv("ZSIM_CONTENT");
+            } else {
+                setenv("ZSIM_CONTENT", contentEnv.c_str(), 1);
+            }
+            std::vector<char*> argv{const_cast<char*>(kZsim.c_str())};
+            for (const std::string& arg : args) {
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            }
+            argv.push_back(nullptr);
+            execv(kZsim.c_str(), argv.data());
+            _exit(127);
+        }
+        setpgid(pid_, pid_);
+    }
+    ~Zsim() {
+        if (pid_ > 0 && !waited_) {
+            kill(-pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    Zsim(const Zsim&) = delete;
+    Zsim& operator=(const Zsim&) = delete;
+
+    pid_t pid() const { return pid_; }
+    std::string out() const { return slurp(folder_ / "out"); }
+
+    Ran wait() {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        waited_ = true;
+        Ran ran;
+        ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        ran.out = out();
+        ran.err = slurp(folder_ / "err");
+        return ran;
+    }
+
+    /// Whether any process of its group (it or a child of its) is still there.
+    bool groupAlive() const { return kill(-pid_, 0) == 0; }
+
+  private:
+    std::filesystem::path folder_;
+    pid_t pid_ = -1;
+    bool waited_ = false;
+};
+
+Ran run(const std::vector<std::string>& args, const std::string& contentEnv = {}) {
+    return Zsim(args, contentEnv).wait();
+}
+
+TEST(CommandLine, UsageErrorsExitTwoWithOneLineAndAHint) {
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--seed", "-1"}, "a seed is a whole number from 0 to 18446744073709551615"},
+        {{"--seed", "18446744073709551616"}, "a seed is at most 18446744073709551615"},
+        {{"--seed", "7x"}, "a seed is a whole number"},
+        {{"scene", "Tutorial", "--seconds", "-3"}, "above 0, not \"-3\""},
+        {{"scene", "Tutorial", "--seconds", "nan"}, "above 0, not \"nan\""},
+        {{"scene", "Tutorial", "--seconds", "inf"}, "above 0"},
+        {{"--max-seconds", "0"}, "above 0"},
+        {{"batch", "--seeds", "0"}, "at least 1"},
+        {{"batch", "--seeds", "-5"}, "at least 1"},
+        {{"batch", "--jobs", "-1"}, "at least 0"},
+        {{"--prefs", folder}, "is a directory"},
+        {{"--log", "/no/such/folder/run.log"}, "--log: cannot write /no/such/folder/run.log"},
+        {{"--bogus"}, "--bogus"},
+        {{"scene"}, "name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + c.args.back());
+        const Ran ran = run(c.args);
+        EXPECT_EQ(ran.status, 2);
+        EXPECT_EQ(ran.out, "") << "nothing is played";
+        EXPECT_NE(ran.err.find(c.says), std::string::npos) << ran.err;
+        EXPECT_NE(ran.err.find("(see zsim --help)\n"), std::string::npos) << ran.err;
+        EXPECT_EQ(std::count(ran.err.begin(), ran.err.end(), '\n'), 1) << ran.err;
+    }
+}
+
+TEST(CommandLine, HelpListsTheExitStatusesAndTheEnvironment) {
+    const Ran ran = run({"--help"});
+    EXPECT_EQ(ran.status, 0);
+    for (const char* text : {"Exit status:", "  2 ", "  130 ", "Environment:", "ZSIM_CONTENT"}) {
+        EXPECT_NE(ran.out.find(text), std::string::npos) << text;
+    }
+}
+
+TEST(CommandLine, RunsThatCannotStartExitOne) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string contentEnv;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"scene", "NoSuchScene"}, "", "the scene \"NoSuchScene\" could not be opened"},
+        {{}, "/no/such/content", "the build list could not be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        const Ran ran = run(c.args, c.contentEnv);
+        EXPECT_EQ(ran.status, 1);
+        EXPECT_NE(ran.out.find(c.says), std::string::npos) << ran.out;
+        EXPECT_NE(ran.out.find("played: 0.0 s"), std::string::npos) << ran.out;
+    }
+}
+
+TEST(CommandLine, OneSceneStopsWhereTheSceneWouldChange) {
+    const Ran ran = run({"scene", "Tutorial", "--seconds", "600"});
+    EXPECT_EQ(ran.status, 0) << ran.out;
+    EXPECT_NE(ran.out.find("the scene would change to \"Level2\""), std::string::npos) << ran.out;
+    EXPECT_EQ(ran.out.find("scene Level2"), std::string::npos) << "no frame of the next scene";
+    EXPECT_EQ(ran.out.find("played: 600.0 s"), std::string::npos);
+}
+
+TEST(CommandLine, QuietSilencesTheBatchWhereverItIsGiven) {
+    for (const auto& args : {std::vector<std::string>{"batch", "--seeds", "3", "--quiet"},
+                             std::vector<std::string>{"-q", "batch", "--seeds", "3"}}) {
+        const Ran ran = run(args);
+        EXPECT_EQ(ran.status, 0);
+        EXPECT_EQ(ran.err, "");
+        EXPECT_EQ(ran.out.rfind("clear rate: 3/3", 0), 0u) << "only the summary:\n" << ran.out;
+    }
+}
+
+TEST(CommandLine, BatchProgressIsAPlainLineEveryTenthOffATerminal) {
+    const Ran ran = run({"batch", "--seeds", "20", "--jobs", "4"});
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.err.find('\r'), std::string::npos);
+    EXPECT_NE(ran.err.find("zsim batch: 2/20 runs done (10%)\n"), std::string::npos) << ran.err;
+    EXPECT_NE(ran.err.find("zsim batch: 20/20 runs done (100%)\n"), std::string::npos);
+    EXPECT_EQ(std::count(ran.err.begin(), ran.err.end(), '\n'), 10) << ran.err;
+    EXPECT_EQ(ran.out.find("runs done"), std::string::npos) << "progress is not in the output";
+}
+
+TEST(CommandLine, BatchProgressIsABarOnATerminal) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    Zsim zsim({"batch", "--seeds", "4", "--jobs", "2"}, {}, terminal);
+    close(terminal);
+    std::string shown;
+    char buffer[512];
+    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) {
+        shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(master);
+    const Ran ran = zsim.wait();
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_NE(shown.find("\r[##############################] 4/4"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("runs done"), std::string::npos);
+}
+
+// A batch stopped by either signal stops its children and reports what finished.
+TEST(CommandLine, AStoppedBatchLeavesNoChildAndPrintsAPartialSummary) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        Zsim zsim({"batch", "--seeds", "1000000", "--jobs", "3"});
+        // Wait until it has started playing.
+        for (int i = 0; i < 500 && zsim.out().empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        kill(zsim.pid(), signal);
+        const Ran ran = zsim.wait();
+        EXPECT_EQ(ran.status, 130);
+        EXPECT_FALSE(zsim.groupAlive()) << "a run was left behind";
+        EXPECT_NE(ran.out.find("interrupted: partial summary of the "), std::string::npos)
+            << ran.out;
+        EXPECT_NE(ran.out.find(" of 1000000 runs that finished"), std::string::npos);
+    }
+}
+
+}  // namespace
