@@ -14,6 +14,7 @@
 #include <CLI/CLI.hpp>
 
 #include "apps/zsim/BatchRunner.h"
+#include "apps/zsim/ComponentReference.h"
 #include "apps/zsim/Session.h"
 
 namespace {
@@ -144,6 +145,11 @@ int main(int argc, char** argv) {
         ->check(kPositiveSeconds)
         ->capture_default_str();
 
+    CLI::App* components =
+        app.add_subcommand("components",
+                           "print every component type a scene may use, with its fields and "
+                           "operations (the text of docs/components.md)");
+
     CLI::App* batch =
         app.add_subcommand("batch", "play the campaign on many seeds and print statistics");
     int seeds = 10;
@@ -167,6 +173,10 @@ int main(int argc, char** argv) {
         return usageError(problem);
     }
 
+    if (*components) {
+        zsim::writeComponentReference(std::cout);
+        return 0;
+    }
     if (*batch) {
         const zsim::BatchProgress progress{&std::cerr, isatty(STDERR_FILENO) == 1};
         return zsim::runBatch(options, seeds, jobs, std::cout, progress);

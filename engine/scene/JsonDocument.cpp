@@ -1,6 +1,7 @@
 #include "engine/scene/JsonDocument.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -438,22 +439,21 @@ class JsonReader {
                     doc_.nodes_[add(JsonDocument::Type::Unsigned, start)].unsignedInteger =
                         number.get_uint64();
                     return;
-                case ondemand::number_type::floating_point_number: {
-                    const double floating = number.get_double();
-                    // The reference reads "-0" as the integer 0.
-                    if (floating == 0.0 && std::signbit(floating) && isMinusZero(start)) {
-                        add(JsonDocument::Type::Integer, start);
-                        return;
-                    }
-                    doc_.nodes_[add(JsonDocument::Type::Float, start)].floating = floating;
+                case ondemand::number_type::floating_point_number:
+                    // simdjson 3.0's own reading of a fraction of more than 19 digits can be
+                    // wrong (it reads "77777000000.00000000000" as 0): ours reads the digits.
+                    floatingNumber(start, false);
                     return;
-                }
             }
         }
-        // simdjson refuses integers beyond 64 bits and numbers beyond a double's range; the
-        // former read as a double (as in the reference), the latter are errors. simdjson
-        // skips a value it could not read when it moves on; at the root, the rest is checked
-        // here.
+        floatingNumber(start, true);
+    }
+
+    // A number simdjson found no integer in: a fraction, an exponent, or (`refused`) one it
+    // could not read at all, such as an integer beyond 64 bits (read as a double, as the
+    // reference does) or a number beyond a double's range (an error). simdjson skips a value it
+    // could not read when it moves on; at the root, the rest of the text is checked here.
+    void floatingNumber(const char* start, bool refused) {
         const std::string_view token(start, static_cast<std::size_t>(begin_ + size_ - start));
         bool integral = false;
         std::size_t end = 0;
@@ -461,27 +461,28 @@ class JsonReader {
             (end < token.size() && !std::strchr(" \t\r\n,]}", token[end]))) {
             fail(reasonFor(simdjson::NUMBER_ERROR, false, false), start);
         }
-        if (path_.empty()) {
+        if (refused && path_.empty()) {
             if (token.find_first_not_of(" \t\r\n", end) != std::string_view::npos) {
                 fail("unexpected text after the value", start + end);
             }
             rootReadByHand_ = true;
         }
-        const std::string digits(token.substr(0, end));
-        const double floating = std::strtod(digits.c_str(), nullptr);
+        double floating = 0.0;
+        if (std::from_chars(start, start + end, floating).ec != std::errc{}) {
+            // Out of range: underflow reads as (nearly) zero, overflow is an error.
+            floating = std::strtod(std::string(token.substr(0, end)).c_str(), nullptr);
+        }
         if (!std::isfinite(floating)) {
             fail("a number too large", start);
+        }
+        // The reference reads "-0" as the integer 0.
+        if (integral && floating == 0.0) {
+            add(JsonDocument::Type::Integer, start);
+            return;
         }
         const std::uint32_t node = add(JsonDocument::Type::Float, start);
         doc_.nodes_[node].floating = floating;
         doc_.nodes_[node].bigInteger = integral;
-    }
-
-    bool isMinusZero(const char* start) const {
-        bool integral = false;
-        std::size_t end = 0;
-        const std::string_view token(start, static_cast<std::size_t>(begin_ + size_ - start));
-        return scanNumber(token, integral, end) && integral;
     }
 
     const char* begin_;
