@@ -1,5 +1,5 @@
 // The engine's own cost: dispatching per-frame steps, pending scheduled runs, suspended timed
-// sequences, and the memory of an object and of an empty component.
+// sequences, the log's per-frame lines, and the memory of an object and of an empty component.
 #include <benchmark/benchmark.h>
 
 #include "engine/core/World.h"
@@ -90,6 +90,58 @@ BENCHMARK(suspendedSequences)
     ->Arg(1)
     ->ArgNames({"resumed_every_frame"})
     ->Unit(benchmark::kMicrosecond);
+
+// A line written every frame: a literal, or a string made for it (the call sites that format).
+// The ring is full before timing starts, so the figure is the cost of a long run.
+void logLines(benchmark::State& state) {
+    using namespace engine::log_literals;
+    const bool literal = state.range(0) != 0;
+    engine::Log log;
+    std::uint64_t frame = 0;
+    log.setClock([&] { return std::pair{frame, 0.0}; });
+    // As zsim without a log file: a sink that keeps errors only.
+    std::size_t sunk = 0;
+    log.setSink([&](const engine::LogLine&) { ++sunk; }, engine::LogLevel::Error);
+    for (int i = 0; i < 400'000; ++i) {
+        log.info("shloud walk"_line);
+    }
+    for (auto _ : state) {
+        ++frame;
+        if (literal) {
+            log.info("shloud walk"_line);
+        } else {
+            log.info(std::string("WAlk") + "Waypoint (12)");
+        }
+    }
+    benchmark::DoNotOptimize(sunk);
+}
+BENCHMARK(logLines)->Arg(1)->Arg(0)->ArgNames({"literal"});
+
+class Walker : public engine::Component {
+  public:
+    void onUpdate() override {
+        using namespace engine::log_literals;
+        world().log().info("shloud walk"_line);
+    }
+};
+const engine::Registration<Walker> walkerRegistration("BenchWalker", nullptr);
+
+// 1,000 enemies each writing a fixed line every frame (60,000 lines a second of game time),
+// after 10 s of play so the in-memory log is full.
+void perFrameLogLines(benchmark::State& state) {
+    engine::World world;
+    for (int i = 0; i < 1'000; ++i) {
+        world.createObject("walker").addComponent<Walker>();
+    }
+    world.run(10.0);
+    for (auto _ : state) {
+        world.step(1.0f / 60.0f);
+    }
+    state.counters["ns_per_line"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * 1'000,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+}
+BENCHMARK(perFrameLogLines)->Unit(benchmark::kMicrosecond);
 
 void memoryFootprint(benchmark::State& state) {
     for (auto _ : state) {

@@ -30,14 +30,18 @@ Session::Session(RunOptions options, std::ostream& out) : options_(std::move(opt
             out_ << "zsim: cannot write the log file " << options_.logFile << "\n";
         }
     }
-    world_->log().setSink([this](const engine::LogLine& line) {
-        if (logFile_) {
-            logFile_ << engine::Log::format(line) << '\n';
-        }
-        if (line.level == engine::LogLevel::Error && !options_.quiet) {
-            out_ << engine::Log::format(line) << '\n';
-        }
-    });
+    // Only the lines someone keeps reach the sink: without a log file, the enemies' per-frame
+    // lines are neither formatted nor copied.
+    world_->log().setSink(
+        [this](const engine::LogLine& line) {
+            if (logFile_) {
+                logFile_ << engine::Log::format(line) << '\n';
+            }
+            if (line.level == engine::LogLevel::Error && !options_.quiet) {
+                out_ << engine::Log::format(line) << '\n';
+            }
+        },
+        logFile_ ? engine::LogLevel::Info : engine::LogLevel::Error);
     // The store is opened once the log has its sink, so a damaged file is reported.
     if (!options_.prefsFile.empty()) {
         world_->usePreferenceFile(options_.prefsFile);
@@ -87,6 +91,8 @@ RunResult Session::run() {
         }
         reporter_->afterFrame();
     }
+    // Repeats of an error still folded are counted in the log before the run ends.
+    world.log().flushRepeats(true);
     result = autopilot_->result();
     if (!stoppedBecause.empty()) {
         result.endReason = stoppedBecause;

@@ -1,47 +1,146 @@
 #include "engine/core/Log.h"
 
 #include <algorithm>
+#include <ostream>
 
 #include <fmt/format.h>
 
 namespace engine {
 
-void Log::write(LogLevel level, std::string text) {
-    LogLine line;
-    if (clock_) {
-        std::tie(line.frame, line.timeSeconds) = clock_();
+std::ostream& operator<<(std::ostream& out, const LogText& text) {
+    return out << text.view();
+}
+
+const std::string& LogText::str() const {
+    if (literal_ && owned_.size() != size_) {
+        owned_.assign(literal_, size_);
     }
-    line.level = level;
-    line.text = std::move(text);
+    return owned_;
+}
+
+void LogText::set(LogLiteral literal) {
+    owned_.clear();
+    literal_ = literal.view().data();
+    size_ = literal.view().size();
+}
+
+void LogText::set(std::string&& owned) {
+    owned_ = std::move(owned);
+    literal_ = nullptr;
+    size_ = 0;
+}
+
+Log::Log(std::size_t capacity) : capacity_(capacity) {}
+
+LogLine& Log::append(LogLevel level) {
+    LogLine* line = &scratch_;
+    if (capacity_ > 0) {
+        // The ring grows to its capacity as lines come, then reuses its oldest slot.
+        if (ring_.size() < capacity_) {
+            ring_.emplace_back();
+            line = &ring_.back();
+            ++size_;
+        } else {
+            line = &ring_[head_];
+            head_ = (head_ + 1) % ring_.size();
+        }
+    }
+    if (clock_) {
+        std::tie(line->frame, line->timeSeconds) = clock_();
+    } else {
+        line->frame = 0;
+        line->timeSeconds = 0.0;
+    }
+    line->level = level;
+    return *line;
+}
+
+template <class Text>
+void Log::writeLine(LogLevel level, Text&& text) {
+    const bool toSink = sink_ && level >= sinkLevel_;
+    if (capacity_ == 0 && !toSink) {
+        return;
+    }
+    LogLine& line = append(level);
+    line.text.set(std::forward<Text>(text));
+    if (toSink) {
+        sink_(line);
+    }
+}
+
+void Log::write(LogLevel level, std::string text) {
     if (level == LogLevel::Error) {
         ++errorCount_;
     }
-    if (sink_) {
-        sink_(line);
+    writeLine(level, std::move(text));
+}
+
+void Log::write(LogLevel level, LogLiteral text) {
+    if (level == LogLevel::Error) {
+        ++errorCount_;
     }
-    if (capacity_ == 0) {
+    writeLine(level, text);
+}
+
+void Log::errorFrom(std::uint64_t source, std::string text) {
+    ++errorCount_;
+    const double now = clock_ ? clock_().second : 0.0;
+    std::pair key{source, std::move(text)};
+    auto it = folds_.find(key);
+    if (it == folds_.end()) {
+        writeLine(LogLevel::Error, std::string(key.second));
+        folds_.emplace(std::move(key), Fold{now, now, 0});
         return;
     }
-    if (lines_.size() == capacity_) {
-        lines_.pop_front();
+    Fold& fold = it->second;
+    ++fold.pending;
+    fold.lastSeen = now;
+    if (now - fold.lastWritten >= kFoldSeconds) {
+        writeRepeats(it->first, fold);
     }
-    lines_.push_back(std::move(line));
+}
+
+void Log::writeRepeats(const std::pair<std::uint64_t, std::string>& key, Fold& fold) {
+    const double now = clock_ ? clock_().second : fold.lastSeen;
+    writeLine(LogLevel::Error, fmt::format("{} ({} more in the last {:.1f} s)", key.second,
+                                           fold.pending, now - fold.lastWritten));
+    fold.pending = 0;
+    fold.lastWritten = now;
+}
+
+void Log::flushRepeats(bool all) {
+    const double now = clock_ ? clock_().second : 0.0;
+    for (auto it = folds_.begin(); it != folds_.end();) {
+        Fold& fold = it->second;
+        if (fold.pending > 0 && (all || now - fold.lastWritten >= kFoldSeconds)) {
+            writeRepeats(it->first, fold);
+        }
+        // A quiet source is forgotten, so its next error is written in full again.
+        if (fold.pending == 0 && (all || now - fold.lastSeen >= kFoldSeconds)) {
+            it = folds_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 std::size_t Log::count(std::string_view text) const {
     return static_cast<std::size_t>(std::count_if(
-        lines_.begin(), lines_.end(), [&](const LogLine& l) { return l.text == text; }));
+        view_.begin(), view_.end(), [&](const LogLine& l) { return l.text == text; }));
 }
 
 bool Log::contains(std::string_view fragment) const {
-    return std::any_of(lines_.begin(), lines_.end(), [&](const LogLine& l) {
-        return l.text.find(fragment) != std::string::npos;
+    return std::any_of(view_.begin(), view_.end(), [&](const LogLine& l) {
+        return l.text.find(fragment) != std::string_view::npos;
     });
 }
 
 void Log::clear() {
-    lines_.clear();
+    ring_.clear();
+    head_ = 0;
+    size_ = 0;
     errorCount_ = 0;
+    folds_.clear();
 }
 
 std::string Log::format(const LogLine& line) {
@@ -49,7 +148,7 @@ std::string Log::format(const LogLine& line) {
                          : line.level == LogLevel::Warning ? "warning: "
                                                            : "";
     return fmt::format("[frame {} | {:.3f} s] {}{}", line.frame, line.timeSeconds, prefix,
-                       line.text);
+                       line.text.view());
 }
 
 }  // namespace engine

@@ -101,6 +101,7 @@ void World::step(float realDeltaSeconds) {
     }
     collectGarbage();
     prefs_->flush();
+    log_.flushRepeats();
 }
 
 void World::run(double seconds, float frameSeconds) {
@@ -224,8 +225,12 @@ void World::reportException(Component& c, const char* step, std::exception_ptr e
         what = e.what();
     } catch (...) {
     }
-    log_.error(fmt::format("exception in {} ({}) on '{}': {}", c.type_->name, step,
-                           c.owner_->name(), what));
+    // A step that throws every frame would write a line a frame: repeats are folded per
+    // component.
+    const SlotId id = c.slot_;
+    log_.errorFrom((std::uint64_t{id.index} << 32) | id.generation,
+                   fmt::format("exception in {} ({}) on '{}': {}", c.type_->name, step,
+                               c.owner_->name(), what));
 }
 
 bool World::callOperation(Component& c, std::string_view operation, const Value& argument) {

@@ -11,6 +11,8 @@
 #include "plugins/shooter/PlayerController.h"
 #include "plugins/shooter/Ragdoll.h"
 
+using namespace engine::log_literals;
+
 namespace {
 
 const engine::Registration<ZombieAI> registration("ZombieAI", [](auto& t) {
@@ -161,7 +163,7 @@ void ZombieAI::onUpdate() {
         if (animator) {
             animator->setBool(isEating_, false);
         }
-        world().log().info("AFTER DEATH");
+        world().log().info("AFTER DEATH"_line);
         return;
     }
 

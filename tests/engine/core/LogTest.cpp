@@ -1,0 +1,157 @@
+#include "engine/core/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/World.h"
+#include "tests/support/TestWorld.h"
+
+namespace {
+
+using namespace engine::log_literals;
+using engine::Log;
+using engine::LogLevel;
+
+std::vector<std::string> texts(const Log& log) {
+    std::vector<std::string> out;
+    for (const auto& line : log.lines()) {
+        out.push_back(line.text.str());
+    }
+    return out;
+}
+
+TEST(Log, TheRingKeepsTheNewestLinesInOrderAfterWrappingAndCountsEveryError) {
+    Log log(3);
+    log.info("one"_line);
+    log.error(std::string("two"));
+    log.info("three"_line);
+    log.warning(std::string(40, 'x'));  // longer than any small-string buffer
+    log.error("five"_line);
+    EXPECT_EQ(texts(log), (std::vector<std::string>{"three", std::string(40, 'x'), "five"}));
+    EXPECT_EQ(log.lines().front().level, LogLevel::Info);
+    EXPECT_EQ(log.lines().back().level, LogLevel::Error);
+    EXPECT_EQ(log.errorCount(), 2u) << "the error dropped from the ring still counts";
+    EXPECT_EQ(log.count("five"), 1u);
+    EXPECT_FALSE(log.contains("two"));
+    // A slot that held an owned string then takes a literal, and the other way round.
+    log.info("six"_line);
+    log.info(std::string("seven"));
+    log.info("eight"_line);
+    EXPECT_EQ(texts(log), (std::vector<std::string>{"six", "seven", "eight"}));
+    log.clear();
+    EXPECT_TRUE(log.lines().empty());
+    log.info("again"_line);
+    EXPECT_EQ(texts(log), std::vector<std::string>{"again"});
+}
+
+TEST(Log, ALiteralLineIsKeptWithoutACopy) {
+    Log log(4);
+    constexpr auto walk = "shloud walk"_line;
+    for (int i = 0; i < 10; ++i) {
+        log.info(walk);
+    }
+    for (const auto& line : log.lines()) {
+        EXPECT_EQ(line.text.view().data(), walk.view().data());
+    }
+    EXPECT_EQ(log.count("shloud walk"), 4u);
+}
+
+TEST(Log, TheSinkSeesOnlyItsLevelsAndNothingIsKeptWhenNobodyListens) {
+    struct Case {
+        std::size_t capacity;
+        bool sink;
+        LogLevel minimum;
+        std::vector<std::string> sunk;
+        bool keepsInfo;
+    };
+    const Case cases[] = {
+        {0, false, LogLevel::Info, {}, false},
+        {0, true, LogLevel::Error, {"e"}, false},
+        {0, true, LogLevel::Warning, {"w", "e"}, false},
+        {5, true, LogLevel::Info, {"i", "w", "e"}, true},
+        {5, false, LogLevel::Info, {}, true},
+    };
+    for (const Case& c : cases) {
+        Log log(c.capacity);
+        std::vector<std::string> sunk;
+        if (c.sink) {
+            log.setSink([&](const engine::LogLine& line) { sunk.push_back(line.text.str()); },
+                        c.minimum);
+        }
+        EXPECT_EQ(log.keeps(LogLevel::Info), c.keepsInfo) << c.capacity;
+        EXPECT_TRUE(!c.sink || log.keeps(LogLevel::Error));
+        log.info("i"_line);
+        log.warning(std::string("w"));
+        log.error("e"_line);
+        EXPECT_EQ(sunk, c.sunk) << c.capacity << " " << static_cast<int>(c.minimum);
+        EXPECT_EQ(log.lines().size(), std::min<std::size_t>(c.capacity, 3));
+        EXPECT_EQ(log.errorCount(), 1u);
+    }
+}
+
+TEST(Log, RepeatedErrorsFromOneSourceAreFoldedIntoACountEverySecond) {
+    Log log;
+    double now = 0.0;
+    std::uint64_t frame = 0;
+    log.setClock([&] { return std::pair{frame, now}; });
+    // 60 frames a second for 2.5 s: source 1 fails every frame, source 2 twice with the same
+    // text, source 1 once with another text.
+    for (frame = 0; frame < 150; ++frame) {
+        now = static_cast<double>(frame) / 60.0;
+        log.errorFrom(1, "boom");
+        if (frame == 10 || frame == 20) {
+            log.errorFrom(2, "boom");
+        }
+        if (frame == 30) {
+            log.errorFrom(1, "other");
+        }
+        log.flushRepeats();
+    }
+    EXPECT_EQ(log.errorCount(), 153u);
+    EXPECT_EQ(texts(log),
+              (std::vector<std::string>{"boom", "boom", "other", "boom (60 more in the last 1.0 s)",
+                                        "boom (1 more in the last 1.0 s)",
+                                        "boom (60 more in the last 1.0 s)"}));
+    log.flushRepeats(true);
+    EXPECT_EQ(log.lines().back().text, "boom (29 more in the last 0.5 s)");
+    // 1 + 60 + 60 + 29: every error of source 1 is in the written lines.
+
+    // A source quiet for a second is forgotten: its next error is written in full.
+    now += 2.0;
+    log.errorFrom(1, "boom");
+    EXPECT_EQ(log.lines().back().text, "boom");
+    EXPECT_EQ(log.errorCount(), 154u);
+}
+
+class Thrower : public engine::Component {
+  public:
+    void onUpdate() override { throw std::runtime_error("broken every frame"); }
+};
+const engine::Registration<Thrower> throwerRegistration("LogTestThrower", nullptr);
+
+TEST(Log, AComponentThatThrowsEveryFrameIsFoldedAndEveryErrorCounted) {
+    test::TestWorld w;
+    w.object("a").addComponent<Thrower>();
+    w.object("b").addComponent<Thrower>();
+    w.frames(150);  // 2.5 s
+    w.log().flushRepeats(true);
+    EXPECT_EQ(w.log().errorCount(), 300u);
+    EXPECT_EQ(w.log().count("exception in LogTestThrower (per-frame step) on 'a': "
+                            "broken every frame"),
+              1u);
+    std::size_t folded = 0;
+    for (const auto& line : w.log().lines()) {
+        EXPECT_EQ(line.level, LogLevel::Error);
+        if (line.text.find(" more in the last ") != std::string_view::npos) {
+            ++folded;
+        }
+    }
+    // The first of each, then a count for each second and one for the last half second.
+    EXPECT_EQ(w.log().lines().size(), 2u + folded);
+    EXPECT_EQ(folded, 6u);
+}
+
+}  // namespace
