@@ -406,6 +406,7 @@ class JsonReader {
             case ondemand::json_type::boolean: {
                 bool truth = false;
                 check(v.get_bool().get(truth), start);
+                onlySpaceAfterRootAtom(start + (truth ? 4 : 5));
                 doc_.nodes_[add(JsonDocument::Type::Bool, start)].boolean = truth;
                 return;
             }
@@ -415,6 +416,7 @@ class JsonReader {
                 if (!isNull) {
                     fail(reasonFor(simdjson::N_ATOM_ERROR, false, false), start);
                 }
+                onlySpaceAfterRootAtom(start + 4);
                 add(JsonDocument::Type::Null, start);
                 return;
             }
@@ -423,6 +425,18 @@ class JsonReader {
                 return;
             default:
                 fail(reasonFor(simdjson::TAPE_ERROR, inArray_, inObject_), start);
+        }
+    }
+
+    // simdjson 3.0 takes "false\x01" for false when it is the whole text: a control character
+    // is one token with the word, so no text seems to follow it.
+    void onlySpaceAfterRootAtom(const char* after) const {
+        if (!path_.empty()) {
+            return;
+        }
+        const std::string_view rest(after, static_cast<std::size_t>(begin_ + size_ - after));
+        if (const auto p = rest.find_first_not_of(" \t\r\n"); p != std::string_view::npos) {
+            fail("unexpected text after the value", after + p);
         }
     }
 
