@@ -118,7 +118,6 @@ class StopSignals {
 struct Child {
     pid_t pid;
     int readFd;
-    int index;
     std::string text;
 };
 
@@ -150,7 +149,7 @@ Child startRun(const RunOptions& base, int index) {
         _exit(0);
     }
     close(fds[1]);
-    return {pid, fds[0], index, {}};
+    return {pid, fds[0], {}};
 }
 
 RunResult finishRun(const Child& child) {
@@ -229,8 +228,9 @@ int runBatch(const RunOptions& base, int seeds, unsigned jobs, std::ostream& out
     line.show(0);
 
     const StopSignals signals;
-    // Results by seed; a run that has not finished stays empty.
-    std::vector<std::optional<RunResult>> bySeed(static_cast<std::size_t>(seeds));
+    // Results as runs finish (the statistics do not depend on their order): a batch asked for
+    // many runs and stopped early holds only those that finished.
+    std::vector<RunResult> results;
     std::vector<Child> running;
     int started = 0, done = 0;
     bool interrupted = false;
@@ -268,7 +268,7 @@ int runBatch(const RunOptions& base, int seeds, unsigned jobs, std::ostream& out
             if (n < 0 && errno == EINTR) {
                 continue;
             }
-            bySeed[static_cast<std::size_t>(child.index)] = finishRun(child);
+            results.push_back(finishRun(child));
             running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
             line.show(++done);
         }
@@ -278,12 +278,6 @@ int runBatch(const RunOptions& base, int seeds, unsigned jobs, std::ostream& out
     }
     line.finish();
 
-    std::vector<RunResult> results;
-    for (const auto& result : bySeed) {
-        if (result) {
-            results.push_back(*result);
-        }
-    }
     printStatistics(results, seeds, out);
     if (interrupted) {
         return kInterruptedStatus;

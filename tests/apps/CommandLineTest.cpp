@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -111,6 +112,9 @@ TEST(CommandLine, BatchProgressIsAPlainLineEveryTenthOffATerminal) {
 
 TEST(CommandLine, BatchProgressIsABarOnATerminal) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 && (errno == ENOENT || errno == ENODEV)) {
+        GTEST_SKIP() << "this machine has no pseudo-terminals";
+    }
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
