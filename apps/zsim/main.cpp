@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
+#include "apps/zsim/AdOptions.h"
 #include "apps/zsim/BatchRunner.h"
 #include "apps/zsim/ComponentReference.h"
 #include "apps/zsim/Session.h"
@@ -135,6 +136,26 @@ int main(int argc, char** argv) {
     app.add_flag("--stand-still", options.standStill,
                  "the autopilot stands still and is bitten to death (shows the game over)");
 
+    // Adverts of the simulated ad networks.
+    std::string adsWhen;
+    std::string adResult;
+    auto checked = [](auto apply, const char* description) {
+        return CLI::Validator(
+            [apply](std::string& text) {
+                ads::AdSimulationOverrides scratch;
+                return apply(text, scratch);
+            },
+            description);
+    };
+    app.add_option("--ads", adsWhen,
+                   "when adverts are ready: ready, never, or after:N seconds (default: as the "
+                   "scene says, ready)")
+        ->check(checked(zsim::applyAdsOption, "ready|never|after:N"));
+    app.add_option("--ad-result", adResult,
+                   "what every video reports: finished, skipped or failed (default: as the scene "
+                   "says, finished)")
+        ->check(checked(zsim::applyAdResultOption, "finished|skipped|failed"));
+
     CLI::App* scene = app.add_subcommand(
         "scene",
         "play one scene of the build list for a while; the run stops when the scene "
@@ -171,6 +192,12 @@ int main(int argc, char** argv) {
     }
     if (const std::string problem = checkFiles(options); !problem.empty()) {
         return usageError(problem);
+    }
+    if (!adsWhen.empty()) {
+        zsim::applyAdsOption(adsWhen, options.adverts);
+    }
+    if (!adResult.empty()) {
+        zsim::applyAdResultOption(adResult, options.adverts);
     }
 
     if (*components) {

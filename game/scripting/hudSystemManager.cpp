@@ -5,6 +5,8 @@
 #include "engine/core/World.h"
 #include "game/scripting/PriorityHudMarker.h"
 
+using namespace engine::log_literals;
+
 namespace {
 const engine::Registration<hudSystemManager> registration("hudSystemManager", [](auto& t) {
     t.field("blHuds", &hudSystemManager::blHuds);
@@ -43,7 +45,7 @@ void hudSystemManager::degrageMore(int priorityCurrentValue) {
         PriorityHudMarker* below = at(q);
         if (below && below->iAmActivated) {
             for (const engine::Ref<PriorityHudMarker>& listed : blHuds) {
-                world().log().info("in loop in degrade function");
+                world().log().info("in loop in degrade function"_line);
                 if (PriorityHudMarker* marker = listed.get()) {
                     marker->tint = kWhite;
                 }
@@ -59,6 +61,6 @@ void hudSystemManager::degrageMore(int priorityCurrentValue) {
         from = q;
     }
     for (int i = 0; i < passed; ++i) {
-        world().log().info("in degrade more function in else statement");
+        world().log().info("in degrade more function in else statement"_line);
     }
 }

@@ -20,6 +20,7 @@ const engine::Registration<HudMarker> registration("HudMarker", [](auto& t) {
 
 void HudMarker::onStart() {
     world().service<HudCanvas>().add(*this);
+    registered_ = true;
     if (!showOnStart) {
         hide();
     }

@@ -35,6 +35,8 @@ class HudMarker : public engine::Component {
     void hide();
     /// Whether the marker is drawn (when it is registered and its object is active).
     bool isShown() const { return shown_; }
+    /// Whether it has registered for drawing, at its first activation.
+    bool isRegistered() const { return registered_; }
     /// The world point the marker is drawn over.
     engine::Vec3 anchor() const;
 
@@ -46,6 +48,7 @@ class HudMarker : public engine::Component {
 
   private:
     bool shown_ = true;
+    bool registered_ = false;
 };
 
 }  // namespace hud
