@@ -26,7 +26,8 @@ namespace {
 std::string reasonFor(simdjson::error_code error, bool inArray, bool inObject) {
     switch (error) {
         case simdjson::INCOMPLETE_ARRAY_OR_OBJECT:
-            return "the text ends before every array and object is closed";
+            return "the arrays and objects do not pair up: one is not closed, or text follows "
+                   "the last";
         case simdjson::TAPE_ERROR:
         case simdjson::INCORRECT_TYPE:
             if (inArray) {
@@ -405,18 +406,25 @@ class JsonReader {
             }
             case ondemand::json_type::boolean: {
                 bool truth = false;
-                check(v.get_bool().get(truth), start);
-                onlySpaceAfterRootAtom(start + (truth ? 4 : 5));
+                if (path_.empty()) {
+                    truth = *start == 't';
+                    rootAtom(start, truth ? "true" : "false");
+                } else {
+                    check(v.get_bool().get(truth), start);
+                }
                 doc_.nodes_[add(JsonDocument::Type::Bool, start)].boolean = truth;
                 return;
             }
             case ondemand::json_type::null: {
-                bool isNull = false;
-                check(v.is_null().get(isNull), start);
-                if (!isNull) {
-                    fail(reasonFor(simdjson::N_ATOM_ERROR, false, false), start);
+                if (path_.empty()) {
+                    rootAtom(start, "null");
+                } else {
+                    bool isNull = false;
+                    check(v.is_null().get(isNull), start);
+                    if (!isNull) {
+                        fail(reasonFor(simdjson::N_ATOM_ERROR, false, false), start);
+                    }
                 }
-                onlySpaceAfterRootAtom(start + 4);
                 add(JsonDocument::Type::Null, start);
                 return;
             }
@@ -428,16 +436,19 @@ class JsonReader {
         }
     }
 
-    // simdjson 3.0 takes "false\x01" for false when it is the whole text: a control character
-    // is one token with the word, so no text seems to follow it.
-    void onlySpaceAfterRootAtom(const char* after) const {
-        if (!path_.empty()) {
-            return;
+    // A text that is only true, false or null is read here: simdjson 3.0 takes "false\x01" for
+    // false (a control character is one token with the word, so no text seems to follow it)
+    // and refuses "null " (one space after it).
+    void rootAtom(const char* start, std::string_view word) {
+        const std::string_view rest(start, static_cast<std::size_t>(begin_ + size_ - start));
+        if (rest.substr(0, word.size()) != word) {
+            fail(reasonFor(simdjson::T_ATOM_ERROR, false, false), start);
         }
-        const std::string_view rest(after, static_cast<std::size_t>(begin_ + size_ - after));
-        if (const auto p = rest.find_first_not_of(" \t\r\n"); p != std::string_view::npos) {
-            fail("unexpected text after the value", after + p);
+        if (const auto p = rest.find_first_not_of(" \t\r\n", word.size());
+            p != std::string_view::npos) {
+            fail("unexpected text after the value", start + p);
         }
+        rootReadByHand_ = true;
     }
 
     template <class V>
@@ -507,6 +518,7 @@ class JsonReader {
     std::vector<Step> path_;
     bool inArray_ = false;
     bool inObject_ = false;
+    // A root the reader checked to the end of the text itself.
     bool rootReadByHand_ = false;
 };
 
