@@ -1,6 +1,5 @@
 # Every library comes from a Debian package; scripts/setup.sh installs them.
 find_package(PkgConfig REQUIRED)
-find_package(Threads REQUIRED)
 find_package(glm CONFIG REQUIRED)
 find_package(simdjson 3 CONFIG REQUIRED)
 find_package(fmt 9 CONFIG REQUIRED)
