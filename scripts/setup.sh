@@ -101,8 +101,10 @@ run_step() {
     exit 1
   fi
 }
+noun=packages
+[ ${#missing[@]} -gt 1 ] || noun=package
 # One sudo call for both steps, so that sudo asks for a password once at most.
-run_step "updating the package lists and installing ${#missing[@]} packages" \
+run_step "updating the package lists and installing ${#missing[@]} $noun" \
   "${as_root[@]}" sh -c "${update[*]} && ${install[*]}"
 rm -f "$log"
 echo "setup: done"
