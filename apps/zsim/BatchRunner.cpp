@@ -221,13 +221,14 @@ int runBatch(const RunOptions& base, int seeds, unsigned jobs, std::ostream& out
         jobs = std::max(1u, std::thread::hardware_concurrency());
     }
     jobs = std::min<unsigned>(jobs, static_cast<unsigned>(seeds));
+    // From here on a stop signal ends the batch in order, its summary printed.
+    const StopSignals signals;
     if (!base.quiet) {
         out << fmt::format("playing {} runs, {} at a time\n", seeds, jobs) << std::flush;
     }
     ProgressLine line(progress, base.quiet, seeds);
     line.show(0);
 
-    const StopSignals signals;
     // Results as runs finish (the statistics do not depend on their order): a batch asked for
     // many runs and stopped early holds only those that finished.
     std::vector<RunResult> results;
