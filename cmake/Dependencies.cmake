@@ -1,11 +1,15 @@
 # Every library comes from a Debian package; scripts/setup.sh installs them.
 find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
 find_package(glm CONFIG REQUIRED)
 find_package(simdjson 3 CONFIG REQUIRED)
 find_package(fmt 9 CONFIG REQUIRED)
 find_package(SQLite3 REQUIRED)
+find_package(CURL REQUIRED)
+find_package(OpenSSL 3 REQUIRED)
 find_package(CLI11 CONFIG REQUIRED)
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 
 find_path(RECAST_INCLUDE_DIR Recast.h PATH_SUFFIXES recastnavigation REQUIRED)
 foreach(lib Recast Detour DetourCrowd DetourTileCache)
@@ -15,11 +19,10 @@ foreach(lib Recast Detour DetourCrowd DetourTileCache)
     INTERFACE_INCLUDE_DIRECTORIES "${RECAST_INCLUDE_DIR}")
 endforeach()
 
-# nlohmann/json is the reference the scene reader is checked against, in the tests and the fuzz
-# target only.
-if(ZS_BUILD_TESTS OR ZS_FUZZ)
-  find_package(nlohmann_json 3.11 CONFIG REQUIRED)
-endif()
+# nlohmann/json writes pack manifests, and is the reference the scene reader is checked against.
+find_package(nlohmann_json 3.11 CONFIG REQUIRED)
+# cpp-httplib serves packs on 127.0.0.1 for zsim and the tests.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 if(ZS_BUILD_TESTS)
   find_package(GTest CONFIG REQUIRED)
 endif()

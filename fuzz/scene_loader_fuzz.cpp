@@ -152,7 +152,7 @@ void checkJsonAgainstReference(std::string_view text) {
         // The two refusals of the reader's own: deep nesting and a member named twice (which
         // the reference reads, keeping the last).
         const bool ownRefusal = e.reason() == "nested too deeply" ||
-                                e.reason().find("is given twice") != std::string::npos;
+                                e.reason().find("appears twice") != std::string::npos;
         if (referenceAccepts && !ownRefusal) {
             std::abort();
         }

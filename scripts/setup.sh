@@ -19,28 +19,30 @@ play_packages=(
   cmake
   libbullet-dev
   libcli11-dev
+  libcpp-httplib-dev
+  libcurl4-openssl-dev
   libfmt-dev
   libglm-dev
   librecast-dev
   libsimdjson-dev
   libsqlite3-dev
+  libssl-dev
+  libzip-dev
   ninja-build
+  nlohmann-json3-dev
   pkg-config
 )
 # The test suite and benchmarks, on top of playing. python3 runs scripts/make_content.py, which
-# a test compares with content/; nlohmann/json is the reference the scene reader is checked
-# against. The sanitizer runtimes come with the compiler.
+# a test compares with content/. The sanitizer runtimes come with the compiler.
 test_packages=(
   libbenchmark-dev
   libgtest-dev
-  nlohmann-json3-dev
   python3
 )
 # The fuzz preset, on top of playing: clang and its libFuzzer runtime.
 fuzz_packages=(
   clang
   libclang-rt-14-dev
-  nlohmann-json3-dev
 )
 format_packages=(
   clang-format

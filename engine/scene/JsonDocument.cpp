@@ -389,7 +389,7 @@ class JsonReader {
             repeated = !seen->emplace(key).second;
         }
         if (repeated) {
-            fail(fmt::format("the member \"{}\" is given twice", key), at);
+            fail(fmt::format("the member \"{}\" appears twice", key), at);
         }
     }
 

@@ -62,8 +62,10 @@ TEST(GeneratedFiles, TheContentIsWhatMakeContentWrites) {
             << "content/" << relative.string() << " differs from what the script writes ("
             << firstDifference(written, committed) << ")" << fix;
     }
+    // Every scene file of content/ is the script's; a pack's archive and key are not checked
+    // here (zpack signs the archive with the committed key when it is built).
     for (const auto& entry : std::filesystem::recursive_directory_iterator(content)) {
-        if (entry.is_regular_file()) {
+        if (entry.is_regular_file() && entry.path().extension() == ".json") {
             const auto relative = std::filesystem::relative(entry.path(), content);
             EXPECT_TRUE(std::filesystem::exists(out / relative))
                 << "content/" << relative.string() << " is not written by the script" << fix;

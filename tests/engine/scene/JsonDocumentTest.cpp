@@ -180,7 +180,7 @@ TEST(JsonDocument, RefusesAMemberNamedTwiceWithItsPath) {
             (void)engine::JsonDocument::parse(c.text);
             ADD_FAILURE() << "no error";
         } catch (const engine::JsonDocument::SyntaxError& e) {
-            EXPECT_NE(e.reason().find("given twice"), std::string::npos) << e.what();
+            EXPECT_NE(e.reason().find("appears twice"), std::string::npos) << e.what();
             EXPECT_EQ(e.path(), c.path);
             EXPECT_EQ(e.location().line, c.line);
             EXPECT_EQ(e.location().column, c.column);

@@ -238,11 +238,11 @@ struct BadFile {
 const BadFile kBadFiles[] = {
     {"an unreadable file", nullptr, "", "cannot read the file"},
     {"broken JSON", R"({"objects": [)", "", "broken JSON"},
-    {"a repeated key", R"({"objects": [], "objects": []})", "/objects", "given twice"},
+    {"a repeated key", R"({"objects": [], "objects": []})", "/objects", "appears twice"},
     {"a repeated field",
      R"({"objects": [{"id": "a", "components": [{"type": "ProbeAllKinds",
          "fields": {"count": 1, "count": 2}}]}]})",
-     "/objects/0/components/0/fields/count", "given twice"},
+     "/objects/0/components/0/fields/count", "appears twice"},
     {"not a JSON object", "[]", "", "a scene file is a JSON object"},
     {"no objects", "{}", "", "needs an \"objects\" array"},
     {"an unknown top-level key", R"({"objects": [], "things": []})", "/things", "unknown key"},
