@@ -308,6 +308,7 @@ def main():
     os.makedirs(os.path.join(ROOT, "templates"), exist_ok=True)
     content_zombies.templates().write(os.path.join(ROOT, "templates", "Zombie.json"))
     content_shooters.enemy_templates().write(os.path.join(ROOT, "templates", "Enemies.json"))
+    content_doors.templates().write(os.path.join(ROOT, "templates", "Doors.json"))
     write_json(os.path.join(ROOT, "build.json"),
                {"scenes": ["scenes/MainMenu.json", "scenes/Tutorial.json", "scenes/Level2.json",
                            f"scenes/{content_packs.LEVEL}.json"] + content_ads.BUILD_SCENES})
