@@ -18,6 +18,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/World.h"
+#include "engine/scene/SceneFile.h"
 #include "engine/scene/SceneManager.h"
 
 namespace {
@@ -239,5 +240,26 @@ void loadTenThousandObjectsAsync(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(loadTenThousandObjectsAsync)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The JSON reading alone (the first half of the parse frame): time and peak heap, the text read
+// in place as the scene manager reads it.
+void readJsonOnly(benchmark::State& state) {
+    const auto folder = writeScene();
+    const std::string text = engine::SceneFile::readText(folder / "Big.json");
+    std::size_t worstPeak = 0;
+    for (auto _ : state) {
+        const std::size_t before = liveBytes.load();
+        peakBytes.store(before);
+        {
+            const auto document =
+                engine::SceneFile::parseJson(text, "Big.json", text.capacity() - text.size());
+            benchmark::DoNotOptimize(document);
+        }
+        worstPeak = std::max(worstPeak, peakBytes.load() - before);
+    }
+    state.counters["peak_heap_MB"] = static_cast<double>(worstPeak) / (1024.0 * 1024.0);
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(readJsonOnly)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

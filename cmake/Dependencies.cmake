@@ -2,7 +2,7 @@
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(glm CONFIG REQUIRED)
-find_package(nlohmann_json 3.11 CONFIG REQUIRED)
+find_package(simdjson 3 CONFIG REQUIRED)
 find_package(fmt 9 CONFIG REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(CURL REQUIRED)
@@ -20,6 +20,8 @@ foreach(lib Recast Detour DetourCrowd DetourTileCache)
     INTERFACE_INCLUDE_DIRECTORIES "${RECAST_INCLUDE_DIR}")
 endforeach()
 
+# nlohmann/json writes pack manifests, and is the reference the scene reader is checked against.
+find_package(nlohmann_json 3.11 CONFIG REQUIRED)
 # cpp-httplib serves packs on 127.0.0.1 for zsim and the tests.
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 if(ZS_BUILD_TESTS)

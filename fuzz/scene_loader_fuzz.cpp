@@ -1,6 +1,7 @@
 // Scene files from untrusted bytes: the JSON reader must accept exactly what nlohmann/json
-// accepts and read it alike; a file that passes the checks must build, copy and play without a
-// fault, and a file that fails them must fail with a SceneError and nothing else.
+// accepts (less deep nesting and repeated member names) and read it alike; a file that passes the
+// checks must build, copy and play without a fault, and a file that fails them must fail with a
+// SceneError and nothing else.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -148,8 +149,11 @@ void checkJsonAgainstReference(std::string_view text) {
             std::abort();
         }
     } catch (const engine::JsonDocument::SyntaxError& e) {
-        if (referenceAccepts &&
-            std::string_view(e.what()).find("nested too deeply") == std::string_view::npos) {
+        // The two refusals of the reader's own: deep nesting and a member named twice (which
+        // the reference reads, keeping the last).
+        const bool ownRefusal = e.reason() == "nested too deeply" ||
+                                e.reason().find("appears twice") != std::string::npos;
+        if (referenceAccepts && !ownRefusal) {
             std::abort();
         }
     }

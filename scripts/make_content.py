@@ -4,15 +4,16 @@
 The scenes are data: this script is only the easiest way to keep their many cross-references
 consistent. Run it after changing a level's layout and commit the JSON it writes.
 
-    scripts/make_content.py
+    python3 scripts/make_content.py              rewrites content/
+    python3 scripts/make_content.py --out DIR    writes the same files under DIR instead
 """
 
-import json
+import argparse
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from scene_builder import Scene, call, comp, cref, ref  # noqa: E402
+from scene_builder import Scene, call, comp, cref, ref, write_json  # noqa: E402
 import content_ads  # noqa: E402
 import content_doors  # noqa: E402
 import content_packs  # noqa: E402
@@ -290,6 +291,10 @@ def level2():
 
 
 def main():
+    global ROOT
+    parser = argparse.ArgumentParser(description="Writes the bundled scenes.")
+    parser.add_argument("--out", default=ROOT, help="the folder to write (default: content/)")
+    ROOT = parser.parse_args().out
     scenes = os.path.join(ROOT, "scenes")
     os.makedirs(scenes, exist_ok=True)
     main_menu().write(os.path.join(scenes, "MainMenu.json"))
@@ -304,11 +309,9 @@ def main():
     content_zombies.templates().write(os.path.join(ROOT, "templates", "Zombie.json"))
     content_shooters.enemy_templates().write(os.path.join(ROOT, "templates", "Enemies.json"))
     content_doors.templates().write(os.path.join(ROOT, "templates", "Doors.json"))
-    with open(os.path.join(ROOT, "build.json"), "w", encoding="utf-8") as f:
-        json.dump({"scenes": ["scenes/MainMenu.json", "scenes/Tutorial.json",
-                              "scenes/Level2.json", f"scenes/{content_packs.LEVEL}.json"]
-                   + content_ads.BUILD_SCENES}, f, indent=1)
-        f.write("\n")
+    write_json(os.path.join(ROOT, "build.json"),
+               {"scenes": ["scenes/MainMenu.json", "scenes/Tutorial.json", "scenes/Level2.json",
+                           f"scenes/{content_packs.LEVEL}.json"] + content_ads.BUILD_SCENES})
 
 
 if __name__ == "__main__":

@@ -52,9 +52,46 @@ class Scene:
             self.objects.append(obj)
 
     def write(self, path):
-        with open(path, "w", encoding="utf-8") as f:
-            json.dump({"objects": self.objects}, f, indent=1)
-            f.write("\n")
+        write_json(path, {"objects": self.objects})
+
+
+# A list or object of plain values (a vector, a colour, a reference, an event call) reads best
+# on one line, as does one holding only such small ones (a transform, a list of references);
+# everything else gets a line per member.
+ONE_LINE_WIDTH = 100
+
+
+def _plain(value):
+    return not isinstance(value, (dict, list))
+
+
+def _small(value):
+    members = value.values() if isinstance(value, dict) else value
+    return all(_plain(v) or all(_plain(w) for w in (v.values() if isinstance(v, dict) else v))
+               for v in members)
+
+
+def dumps(value, indent=0, lead=0):
+    """JSON text with small containers on one line and one member a line elsewhere; `lead` is
+    how much of the line is taken before the value (the indent and a member's name)."""
+    one_line = json.dumps(value, ensure_ascii=False)
+    if _plain(value) or not value or (_small(value) and lead + len(one_line) <= ONE_LINE_WIDTH):
+        return one_line
+    inner = " " * (indent + 1)
+    if isinstance(value, dict):
+        items = []
+        for k, v in value.items():
+            name = json.dumps(k, ensure_ascii=False) + ": "
+            items.append(inner + name + dumps(v, indent + 1, len(inner) + len(name)))
+        return "{\n" + ",\n".join(items) + "\n" + " " * indent + "}"
+    items = [inner + dumps(v, indent + 1, len(inner)) for v in value]
+    return "[\n" + ",\n".join(items) + "\n" + " " * indent + "]"
+
+
+def write_json(path, value):
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(dumps(value))
+        f.write("\n")
 
 
 def comp(type, enabled=True, **fields):

@@ -1,5 +1,7 @@
 #include "apps/zsim/Session.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "apps/zsim/Recorder.h"
@@ -27,6 +29,15 @@ void resetClassWideValues() {
     ZombieAI::TempCounter = 0.0f;
     PriorityHudMarker::priorityValueStatic = 0;
     shooter::WeaponManager::shoot = false;
+}
+
+std::string sceneNames(const engine::BuildList& list) {
+    std::string names;
+    for (const engine::BuildList::Entry& entry : list.scenes()) {
+        names += names.empty() ? "" : ", ";
+        names += entry.name;
+    }
+    return names;
 }
 }  // namespace
 
@@ -95,12 +106,21 @@ RunResult Session::run() {
     if (options_.scene) {
         scenes.loadScene(*options_.scene);
         world.step(kFrameSeconds);
+        if (scenes.activeSceneName() != *options_.scene) {
+            result.engineErrors = std::max<std::size_t>(1, world.log().errorCount());
+            result.endReason = fmt::format(
+                "the scene \"{}\" could not be opened (the build list "
+                "has: {})",
+                *options_.scene, sceneNames(scenes.buildList()));
+            return result;
+        }
     } else if (!scenes.openFirstScene()) {
         result.engineErrors = world.log().errorCount();
         result.endReason = "the main menu could not be opened";
         return result;
     }
     const double limit = options_.scene ? options_.seconds : options_.maxSeconds;
+    std::string stoppedBecause;
     for (std::size_t frame = 0;
          world.time().realTimeSinceStart < limit && (tape_ || !autopilot_->finished()); ++frame) {
         if (tape_) {
@@ -120,6 +140,13 @@ RunResult Session::run() {
             recorder_->beforeStep();
         }
         world.step(kFrameSeconds);
+        // One scene only: its end (a level cleared, a button back to the menu) ends the run
+        // before a frame of the next scene is played.
+        if (options_.scene && scenes.activeSceneName() != *options_.scene) {
+            stoppedBecause = fmt::format("stopped at {:.1f} s: the scene would change to \"{}\"",
+                                         world.time().realTimeSinceStart, scenes.activeSceneName());
+            break;
+        }
         reporter_->afterFrame();
         watchDeaths();
         if (recorder_ && !recordSink_(recorder_->afterStep())) {
@@ -130,6 +157,9 @@ RunResult Session::run() {
     world.log().flushRepeats(true);
     result = autopilot_->result();
     result.deaths = deaths_;
+    if (!stoppedBecause.empty()) {
+        result.endReason = stoppedBecause;
+    }
     result.engineErrors = world.log().errorCount();
     result.gameSeconds = world.time().realTimeSinceStart;
     if (result.endReason.empty()) {

@@ -1,16 +1,41 @@
 // zsim: the headless player. With no arguments it plays the bundled campaign with the autopilot.
-#include <cstdlib>
-#include <iostream>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <string>
+
+#include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
 #include "apps/zsim/AdOptions.h"
 #include "apps/zsim/BatchRunner.h"
+#include "apps/zsim/ComponentReference.h"
 #include "apps/zsim/Recording.h"
 #include "apps/zsim/ReplayViewer.h"
 #include "apps/zsim/Session.h"
 
 namespace {
+
+constexpr int kUsageStatus = 2;
+
+constexpr const char* kFooter = R"(Exit status:
+  0    the run ended without an engine error (batch: none of its runs hit one)
+  1    the run hit an engine error, or its build list or scene could not be opened
+  2    the command line is wrong: an unknown option, a bad value, a --log file that
+       cannot be written, a --prefs path that is a directory
+  130  a batch was stopped by SIGINT or SIGTERM (its partial summary is printed)
+
+Environment:
+  ZSIM_CONTENT  a folder whose build.json is the default --content
+                (unset: the content/ folder of the source tree zsim was built from)
+
+Options may come before or after the subcommand: `zsim batch --seeds 20 --quiet`.)";
 
 std::filesystem::path defaultBuildList() {
     // The bundled content sits beside the sources; ZSIM_CONTENT points elsewhere.
@@ -18,6 +43,70 @@ std::filesystem::path defaultBuildList() {
         return std::filesystem::path(dir) / "build.json";
     }
     return std::filesystem::path(ZSIM_CONTENT_DIR) / "build.json";
+}
+
+// Validators see the text as given, before CLI11 converts it (which would wrap "-1" into a
+// huge unsigned number, or take "nan" as a number of seconds).
+const CLI::Validator kSeed(
+    [](const std::string& text) -> std::string {
+        const std::string range = fmt::format("0 to {}", std::numeric_limits<std::uint64_t>::max());
+        if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+            return "a seed is a whole number from " + range + ", not \"" + text + "\"";
+        }
+        errno = 0;
+        (void)std::strtoull(text.c_str(), nullptr, 10);
+        if (errno == ERANGE) {
+            return "a seed is at most " + range.substr(5) + ", not " + text;
+        }
+        return {};
+    },
+    "SEED");
+
+const CLI::Validator kPositiveSeconds(
+    [](const std::string& text) -> std::string {
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end != '\0' || !std::isfinite(value) || value <= 0.0) {
+            return "expected a number of seconds above 0, not \"" + text + "\"";
+        }
+        return {};
+    },
+    "SECONDS");
+
+CLI::Validator wholeNumberFrom(long long least) {
+    return CLI::Validator(
+        [least](const std::string& text) -> std::string {
+            char* end = nullptr;
+            errno = 0;
+            const long long value = std::strtoll(text.c_str(), &end, 10);
+            if (text.empty() || *end != '\0' || errno == ERANGE || value < least ||
+                value > std::numeric_limits<int>::max()) {
+                return fmt::format("expected a whole number, at least {}, not \"{}\"", least, text);
+            }
+            return {};
+        },
+        "N");
+}
+
+int usageError(const std::string& message) {
+    std::cerr << "zsim: " << message << " (see zsim --help)\n";
+    return kUsageStatus;
+}
+
+// Mistakes in the files named on the command line are found before anything is played.
+std::string checkFiles(const zsim::RunOptions& options) {
+    std::error_code error;
+    if (!options.prefsFile.empty() && std::filesystem::is_directory(options.prefsFile, error)) {
+        return "--prefs: " + options.prefsFile.string() +
+               " is a directory; name the preference file to use";
+    }
+    if (!options.logFile.empty()) {
+        std::ofstream probe(options.logFile, std::ios::app);
+        if (!probe) {
+            return "--log: cannot write " + options.logFile.string() + ": " + std::strerror(errno);
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -28,12 +117,15 @@ int main(int argc, char** argv) {
         "character, opens a level, fights, reaches the exit and presses the panels' buttons.\n"
         "With no subcommand it plays the bundled campaign from the main menu."};
     app.require_subcommand(0, 1);
+    app.fallthrough();
+    app.footer(kFooter);
 
     zsim::RunOptions options;
     options.buildList = defaultBuildList();
     app.add_option("--seed", options.seed, "random seed; the same seed repeats the run exactly")
+        ->check(kSeed)
         ->capture_default_str();
-    app.add_flag("--quiet,-q", options.quiet, "print only the summary");
+    app.add_flag("--quiet,-q", options.quiet, "print only the summary (and no batch progress)");
     app.add_option("--log", options.logFile, "write the whole engine log to this file");
     app.add_option("--content", options.buildList, "the campaign's build list")
         ->check(CLI::ExistingFile)
@@ -41,6 +133,7 @@ int main(int argc, char** argv) {
     app.add_option("--prefs", options.prefsFile,
                    "preference store file (default: a fresh in-memory store)");
     app.add_option("--max-seconds", options.maxSeconds, "give up after this much game time")
+        ->check(kPositiveSeconds)
         ->capture_default_str();
     app.add_flag("--stand-still", options.standStill,
                  "the autopilot stands still and is bitten to death (shows the game over)");
@@ -70,19 +163,30 @@ int main(int argc, char** argv) {
                    "says, finished)")
         ->check(checked(zsim::applyAdResultOption, "finished|skipped|failed"));
 
-    CLI::App* scene = app.add_subcommand("scene", "play one scene of the build list for a while");
+    CLI::App* scene = app.add_subcommand(
+        "scene",
+        "play one scene of the build list for a while; the run stops when the scene "
+        "would change");
     std::string sceneName;
     scene->add_option("name", sceneName, "scene name (file stem in the build list)")->required();
-    scene->add_option("--seconds", options.seconds, "game seconds to play")->capture_default_str();
+    scene->add_option("--seconds", options.seconds, "game seconds to play")
+        ->check(kPositiveSeconds)
+        ->capture_default_str();
+
+    CLI::App* components =
+        app.add_subcommand("components",
+                           "print every component type a scene may use, with its fields and "
+                           "operations (the text of docs/components.md)");
 
     CLI::App* batch =
         app.add_subcommand("batch", "play the campaign on many seeds and print statistics");
     int seeds = 10;
     unsigned jobs = 0;
     batch->add_option("--seeds", seeds, "number of runs (seeds 1..N)")
-        ->check(CLI::PositiveNumber)
+        ->check(wholeNumberFrom(1))
         ->capture_default_str();
-    batch->add_option("--jobs", jobs, "parallel runs (default: one per core)");
+    batch->add_option("--jobs", jobs, "parallel runs (0, the default: one per core)")
+        ->check(wholeNumberFrom(0));
     // Scale-out: one shard of the seeds per machine or job, merged afterwards.
     std::string shardText = "0/1";
     std::filesystem::path jsonFile;
@@ -131,7 +235,18 @@ int main(int argc, char** argv) {
     view->add_option("file", replayFile, "the recording")->required()->check(CLI::ExistingFile);
     view->add_option("-o,--output", pageFile, "the page to write")->capture_default_str();
 
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        return usageError(e.what());
+    }
+    if (const std::string problem = checkFiles(options); !problem.empty()) {
+        return usageError(problem);
+    }
     if (!adsWhen.empty()) {
         zsim::applyAdsOption(adsWhen, options.adverts);
     }
@@ -139,6 +254,10 @@ int main(int argc, char** argv) {
         zsim::applyAdResultOption(adResult, options.adverts);
     }
 
+    if (*components) {
+        zsim::writeComponentReference(std::cout);
+        return 0;
+    }
     if (*view) {
         return zsim::viewCommand(replayFile, pageFile, std::cout);
     }
@@ -155,10 +274,10 @@ int main(int argc, char** argv) {
     if (*batch) {
         try {
             const zsim::Shard shard = zsim::Shard::parse(shardText);
-            return zsim::runBatch(options, seeds, jobs, shard, jsonFile, std::cout) ? 0 : 1;
+            const zsim::BatchProgress progress{&std::cerr, isatty(STDERR_FILENO) == 1};
+            return zsim::runBatch(options, seeds, jobs, shard, jsonFile, std::cout, progress);
         } catch (const zsim::BatchError& e) {
-            std::cerr << "zsim: " << e.what() << "\n";
-            return 2;
+            return usageError(e.what());
         }
     }
     if (*scene) {

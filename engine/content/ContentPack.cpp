@@ -2,7 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -55,6 +59,69 @@ bool isLink(zip_t* zip, zip_uint64_t index) {
     }
     const mode_t mode = static_cast<mode_t>(attributes >> 16);
     return system == ZIP_OPSYS_UNIX && S_ISLNK(mode);
+}
+
+using CheckedFiles = std::vector<std::pair<const PackManifest::Entry*, std::string>>;
+
+// True when `folder` holds exactly the checked bytes of every file (another process, or an
+// earlier run, unpacked the same pack there).
+bool holdsFiles(const std::filesystem::path& folder, const CheckedFiles& files) {
+    for (const auto& [entry, bytes] : files) {
+        std::ifstream in(folder / entry->path, std::ios::binary);
+        if (!in) {
+            return false;
+        }
+        const std::string onDisk((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+        if (in.bad() || onDisk != bytes) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Several processes of one installation share the cache (a batch plays many runs at once), so a
+// folder that another may be reading is never emptied or rewritten in place: the files are
+// written to a private staging folder that is renamed into place in one step. A folder already
+// holding the same files is used as it is. Returns the folder the pack's files are in.
+std::filesystem::path installFiles(const std::filesystem::path& folder, const CheckedFiles& files) {
+    if (holdsFiles(folder, files)) {
+        return folder;
+    }
+    static std::atomic<unsigned> installs{0};
+    const std::string unique = fmt::format("{}-{}", ::getpid(), installs++);
+    const std::filesystem::path staging =
+        folder.parent_path() / fmt::format("{}.staging-{}", folder.filename().string(), unique);
+    std::error_code ec;
+    std::filesystem::remove_all(staging, ec);
+    for (const auto& [entry, bytes] : files) {
+        const std::filesystem::path target = staging / entry->path;
+        std::filesystem::create_directories(target.parent_path(), ec);
+        std::ofstream out(target, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) {
+            std::filesystem::remove_all(staging, ec);
+            throw PackError(fmt::format("cannot write {}", target.string()));
+        }
+    }
+    std::filesystem::create_directories(staging, ec);
+    // A folder with other contents (a damaged or older unpacking) is moved aside first; a
+    // process still reading it keeps the files it has open.
+    const std::filesystem::path aside =
+        folder.parent_path() / fmt::format("{}.old-{}", folder.filename().string(), unique);
+    std::filesystem::rename(folder, aside, ec);
+    std::filesystem::rename(staging, folder, ec);
+    std::error_code ignored;
+    std::filesystem::remove_all(aside, ignored);
+    if (!ec) {
+        return folder;
+    }
+    // Another process put its copy in place between the two renames.
+    if (holdsFiles(folder, files)) {
+        std::filesystem::remove_all(staging, ignored);
+        return folder;
+    }
+    return staging;
 }
 
 }  // namespace
@@ -165,17 +232,7 @@ std::shared_ptr<ContentPack> ContentPack::open(const std::filesystem::path& arch
             fmt::format("the entry \"{}\" is not in the manifest", entries.begin()->first));
     }
 
-    std::filesystem::remove_all(folder, ec);
-    for (const auto& [entry, bytes] : files) {
-        const std::filesystem::path target = folder / entry->path;
-        std::filesystem::create_directories(target.parent_path(), ec);
-        std::ofstream out(target, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) {
-            throw PackError(fmt::format("cannot write {}", target.string()));
-        }
-    }
-    pack->folder_ = folder;
+    pack->folder_ = installFiles(folder, files);
     return pack;
 }
 

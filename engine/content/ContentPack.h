@@ -34,7 +34,11 @@ struct PackLimits {
 /// through the scene manager until the pack is unloaded.
 class ContentPack {
   public:
-    /// Checks `archive` against `trustedKeys` and unpacks it into `folder` (emptied first).
+    /// Checks `archive` against `trustedKeys` and unpacks it into `folder`. Other processes may
+    /// be reading `folder` at the same time, so it is never rewritten in place: a folder already
+    /// holding the same files is used as it is, otherwise the files are written to a staging
+    /// folder beside it that is renamed into place (or, should another process win that race
+    /// with different files, kept as this pack's own folder).
     static std::shared_ptr<ContentPack> open(const std::filesystem::path& archive,
                                              const std::filesystem::path& folder,
                                              const std::vector<PublicKey>& trustedKeys,

@@ -20,17 +20,14 @@ using Json = JsonDocument::Value;
     throw PackError(fmt::format("manifest: {}: {}", where, what));
 }
 
-/// Checks that `object` has only the members in `allowed`, each once.
+/// Checks that `object` has only the members in `allowed` (the reader refuses a member named
+/// twice).
 void onlyMembers(const Json& object, std::string_view where,
                  std::initializer_list<std::string_view> allowed) {
-    std::set<std::string_view> seen;
     for (std::size_t i = 0; i < object.size(); ++i) {
         const std::string_view key = object.key(i);
         if (std::find(allowed.begin(), allowed.end(), key) == allowed.end()) {
             fail(where, fmt::format("unknown member \"{}\"", key));
-        }
-        if (!seen.insert(key).second) {
-            fail(where, fmt::format("member \"{}\" appears twice", key));
         }
     }
 }
@@ -83,7 +80,7 @@ PackManifest PackManifest::parse(std::string_view text, std::uint64_t maxEntryBy
     try {
         document.emplace(JsonDocument::parse(text));
     } catch (const JsonDocument::SyntaxError& e) {
-        fail("", e.what());
+        fail(e.path(), e.what());
     }
     const Json root = document->root();
     if (!root.isObject()) {

@@ -46,7 +46,8 @@ void AsyncLoad::advance(std::size_t buildBudget) {
             progress_ = progressAt(kReadShare);
             return;
         case Stage::Parsing:
-            json_ = std::make_unique<JsonDocument>(SceneFile::parseJson(text_, file_.string()));
+            json_ = std::make_unique<JsonDocument>(
+                SceneFile::parseJson(text_, file_.string(), text_.capacity() - text_.size()));
             text_ = std::string();
             stage_ = Stage::Checking;
             progress_ = progressAt(kReadShare + kParseShare);

@@ -1,435 +1,556 @@
 #include "engine/scene/JsonDocument.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <unordered_set>
 #include <utility>
 
-#include <nlohmann/json.hpp>
+#include <fmt/format.h>
+#include <simdjson.h>
 
 namespace engine {
 
+namespace ondemand = simdjson::ondemand;
+
+static_assert(JsonDocument::kPadding == simdjson::SIMDJSON_PADDING);
+
 namespace {
-// Deeper nesting than this is refused rather than risking the stack; no scene comes close.
-constexpr int kMaxDepth = 512;
+
+// A readable reason for each simdjson error a text can cause; the context (inside an array or
+// an object) sharpens the structural ones.
+std::string reasonFor(simdjson::error_code error, bool inArray, bool inObject) {
+    switch (error) {
+        case simdjson::INCOMPLETE_ARRAY_OR_OBJECT:
+            return "the arrays and objects do not pair up: one is not closed, or text follows "
+                   "the last";
+        case simdjson::TAPE_ERROR:
+        case simdjson::INCORRECT_TYPE:
+            if (inArray) {
+                return "expected ',' or ']' in an array";
+            }
+            if (inObject) {
+                return "expected a member name in double quotes, ':', ',' or '}' in an object";
+            }
+            return "invalid value";
+        case simdjson::EMPTY:
+            return "no value: the text is empty";
+        case simdjson::STRING_ERROR:
+            return "a bad escape, or an unpaired surrogate, in a string";
+        case simdjson::UNCLOSED_STRING:
+            return "a string is not closed";
+        case simdjson::UNESCAPED_CHARS:
+            return "a control character must be escaped in a string";
+        case simdjson::UTF8_ERROR:
+            return "ill-formed UTF-8";
+        case simdjson::NUMBER_ERROR:
+            return "invalid number";
+        case simdjson::T_ATOM_ERROR:
+        case simdjson::F_ATOM_ERROR:
+        case simdjson::N_ATOM_ERROR:
+            return "invalid literal";
+        case simdjson::DEPTH_ERROR:
+            return "nested too deeply";
+        case simdjson::MEMALLOC:
+        case simdjson::CAPACITY:
+            return "the text is too large to read";
+        default:
+            return simdjson::error_message(error);
+    }
+}
+
+// Whether `token` opens with a number as JSON writes it (RFC 8259: no leading zeros, a digit on
+// both sides of the point); `integral` says whether it has neither fraction nor exponent, `end`
+// where it stops.
+bool scanNumber(std::string_view token, bool& integral, std::size_t& end) {
+    std::size_t p = 0;
+    const auto digit = [&] { return p < token.size() && token[p] >= '0' && token[p] <= '9'; };
+    if (p < token.size() && token[p] == '-') {
+        ++p;
+    }
+    if (!digit()) {
+        return false;
+    }
+    if (token[p] == '0') {
+        ++p;
+    } else {
+        while (digit()) {
+            ++p;
+        }
+    }
+    integral = true;
+    if (p < token.size() && token[p] == '.') {
+        integral = false;
+        ++p;
+        if (!digit()) {
+            return false;
+        }
+        while (digit()) {
+            ++p;
+        }
+    }
+    if (p < token.size() && (token[p] == 'e' || token[p] == 'E')) {
+        integral = false;
+        ++p;
+        if (p < token.size() && (token[p] == '+' || token[p] == '-')) {
+            ++p;
+        }
+        if (!digit()) {
+            return false;
+        }
+        while (digit()) {
+            ++p;
+        }
+    }
+    end = p;
+    return true;
+}
+
+void appendQuoted(std::string& out, std::string_view text) {
+    out += '"';
+    for (const char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    out += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+}
+
 }  // namespace
 
-class JsonParser {
-  public:
-    JsonParser(std::string_view text, JsonDocument& document)
-        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), doc_(document) {}
-
-    void run() {
-        // A byte order mark may open the text.
-        if (end_ - p_ >= 3 && std::string_view(p_, 3) == "\xEF\xBB\xBF") {
-            p_ += 3;
+void appendPointerToken(std::string& pointer, std::string_view key) {
+    pointer += '/';
+    for (const char c : key) {
+        if (c == '~') {
+            pointer += "~0";
+        } else if (c == '/') {
+            pointer += "~1";
+        } else {
+            pointer += c;
         }
-        skipSpace();
-        value(0);
-        skipSpace();
-        if (p_ != end_) {
-            fail(p_, "unexpected text after the value");
+    }
+}
+
+JsonDocument::SyntaxError::SyntaxError(std::string reason, std::string path, Location location)
+    : std::runtime_error(
+          fmt::format("line {}, column {}: {}", location.line, location.column, reason)),
+      reason_(std::move(reason)),
+      path_(std::move(path)),
+      location_(location) {}
+
+/// Walks simdjson's on-demand view of a text once, in order, into a JsonDocument.
+class JsonReader {
+  public:
+    JsonReader(std::string_view text, JsonDocument& document)
+        : begin_(text.data()), size_(text.size()), doc_(document) {}
+
+    /// `capacity`: the bytes readable from the start of the text, at least kPadding past it.
+    void run(std::size_t capacity) {
+        indexLines();
+        if (const void* nul = std::memchr(begin_, '\0', size_)) {
+            fail("a NUL byte", static_cast<const char*>(nul));
+        }
+        const char* first = begin_;
+        // The reference skips a byte order mark; simdjson reads it as text.
+        if (size_ >= 3 && std::memcmp(first, "\xEF\xBB\xBF", 3) == 0) {
+            first += 3;
+        }
+        ondemand::parser parser;
+        check(parser.allocate(size_ + 1, JsonDocument::kMaxDepth), first);
+        ondemand::document document;
+        const auto skipped = static_cast<std::size_t>(first - begin_);
+        const simdjson::padded_string_view rest(first, size_ - skipped, capacity - skipped);
+        // An error here is in the text as a whole, before any value is read.
+        check(parser.iterate(rest).get(document), begin_ + size_);
+        document_ = &document;
+        ondemand::json_type type{};
+        check(document.type().get(type), first);
+        const char* start = first;
+        while (start < begin_ + size_ &&
+               (*start == ' ' || *start == '\n' || *start == '\r' || *start == '\t')) {
+            ++start;
+        }
+        switch (type) {
+            case ondemand::json_type::array: {
+                ondemand::array array;
+                check(document.get_array().get(array), start);
+                readArray(array, start, 1);
+                break;
+            }
+            case ondemand::json_type::object: {
+                ondemand::object object;
+                check(document.get_object().get(object), start);
+                readObject(object, start, 1);
+                break;
+            }
+            default:
+                scalar(document, type, start);
+        }
+        // simdjson has a place to show only while text is left.
+        const char* after = nullptr;
+        if (!rootReadByHand_ && document.current_location().get(after) == simdjson::SUCCESS) {
+            fail("unexpected text after the value", after);
         }
     }
 
   private:
-    [[noreturn]] void fail(const char* at, const std::string& reason) const {
-        std::size_t line = 1;
-        const char* lineStart = begin_;
-        for (const char* c = begin_; c < at; ++c) {
-            if (*c == '\n') {
-                ++line;
-                lineStart = c + 1;
+    struct Step {
+        std::string_view key;
+        std::size_t index = 0;
+        bool isIndex = false;
+    };
+
+    [[noreturn]] void fail(std::string reason, const char* at) const {
+        std::string path;
+        for (const Step& step : path_) {
+            if (step.isIndex) {
+                path += '/';
+                path += std::to_string(step.index);
+            } else {
+                appendPointerToken(path, step.key);
             }
         }
-        const auto column = static_cast<std::size_t>(at - lineStart) + 1;
-        throw JsonDocument::SyntaxError("line " + std::to_string(line) + ", column " +
-                                        std::to_string(column) + ": " + reason);
+        const auto offset =
+            static_cast<std::uint32_t>(std::clamp(at, begin_, begin_ + size_) - begin_);
+        throw JsonDocument::SyntaxError(std::move(reason), std::move(path), doc_.locate(offset));
     }
 
-    void skipSpace() {
-        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) {
-            ++p_;
+    // Where simdjson stopped, or `fallback` where it cannot say.
+    const char* location(const char* fallback) const {
+        const char* at = nullptr;
+        if (document_ && !document_->current_location().get(at) && at) {
+            return at;
+        }
+        return fallback ? fallback : begin_ + size_;
+    }
+
+    void check(simdjson::error_code error, const char* at) const {
+        if (error) {
+            fail(reasonFor(error, inArray_, inObject_), location(at));
         }
     }
 
-    std::uint32_t add(JsonDocument::Type type) {
+    void indexLines() {
+        for (const char* p = begin_;
+             (p = static_cast<const char*>(std::memchr(p, '\n', size_ - (p - begin_))));) {
+            ++p;
+            doc_.lineStarts_.push_back(static_cast<std::uint32_t>(p - begin_));
+        }
+    }
+
+    std::uint32_t add(JsonDocument::Type type, const char* at) {
         const auto index = static_cast<std::uint32_t>(doc_.nodes_.size());
-        doc_.nodes_.emplace_back();
-        doc_.nodes_.back().type = type;
+        JsonDocument::Node& node = doc_.nodes_.emplace_back();
+        node.type = type;
+        node.offset = static_cast<std::uint32_t>(at - begin_);
         return index;
+    }
+
+    std::pair<std::uint32_t, std::uint32_t> store(std::string_view text) {
+        const auto begin = static_cast<std::uint32_t>(doc_.strings_.size());
+        doc_.strings_.append(text);
+        return {begin, static_cast<std::uint32_t>(text.size())};
     }
 
     // A container's children are collected until it closes, then stored side by side.
     void close(std::uint32_t node, std::size_t firstPending) {
         JsonDocument::Node& n = doc_.nodes_[node];
-        n.begin = static_cast<std::uint32_t>(doc_.children_.size());
-        n.count = static_cast<std::uint32_t>(pending_.size() - firstPending);
+        n.span.begin = static_cast<std::uint32_t>(doc_.children_.size());
+        n.span.count = static_cast<std::uint32_t>(pending_.size() - firstPending);
         doc_.children_.insert(doc_.children_.end(),
                               pending_.begin() + static_cast<std::ptrdiff_t>(firstPending),
                               pending_.end());
         pending_.resize(firstPending);
     }
 
-    std::uint32_t value(int depth) {
-        if (p_ == end_) {
-            fail(p_, "unexpected end of the text, expected a value");
-        }
-        switch (*p_) {
-            case '{':
-                return object(depth + 1);
-            case '[':
-                return array(depth + 1);
-            case '"': {
-                const std::uint32_t node = add(JsonDocument::Type::String);
-                const auto [begin, size] = string();
-                doc_.nodes_[node].begin = begin;
-                doc_.nodes_[node].count = size;
-                return node;
-            }
-            case 't':
-                return literal("true", JsonDocument::Type::Bool, true);
-            case 'f':
-                return literal("false", JsonDocument::Type::Bool, false);
-            case 'n':
-                return literal("null", JsonDocument::Type::Null, false);
-            default:
-                return number();
-        }
-    }
-
-    std::uint32_t literal(std::string_view word, JsonDocument::Type type, bool truth) {
-        if (static_cast<std::size_t>(end_ - p_) < word.size() ||
-            std::string_view(p_, word.size()) != word) {
-            fail(p_, "invalid literal");
-        }
-        p_ += word.size();
-        const std::uint32_t node = add(type);
-        doc_.nodes_[node].boolean = truth;
-        return node;
-    }
-
-    std::uint32_t object(int depth) {
-        if (depth > kMaxDepth) {
-            fail(p_, "nested too deeply");
-        }
-        const std::uint32_t node = add(JsonDocument::Type::Object);
-        const std::size_t firstPending = pending_.size();
-        ++p_;
-        skipSpace();
-        if (p_ != end_ && *p_ == '}') {
-            ++p_;
-            close(node, firstPending);
-            return node;
-        }
-        while (true) {
-            if (p_ == end_ || *p_ != '"') {
-                fail(p_, "expected a member name in double quotes");
-            }
-            const auto [keyBegin, keySize] = string();
-            skipSpace();
-            if (p_ == end_ || *p_ != ':') {
-                fail(p_, "expected ':' after a member name");
-            }
-            ++p_;
-            skipSpace();
-            const std::uint32_t child = value(depth);
-            pending_.push_back({child, keyBegin, keySize});
-            skipSpace();
-            if (p_ != end_ && *p_ == ',') {
-                ++p_;
-                skipSpace();
-                continue;
-            }
-            if (p_ != end_ && *p_ == '}') {
-                ++p_;
-                close(node, firstPending);
-                return node;
-            }
-            fail(p_, "expected ',' or '}' in an object");
-        }
-    }
-
-    std::uint32_t array(int depth) {
-        if (depth > kMaxDepth) {
-            fail(p_, "nested too deeply");
-        }
-        const std::uint32_t node = add(JsonDocument::Type::Array);
-        const std::size_t firstPending = pending_.size();
-        ++p_;
-        skipSpace();
-        if (p_ != end_ && *p_ == ']') {
-            ++p_;
-            close(node, firstPending);
-            return node;
-        }
-        while (true) {
-            const std::uint32_t child = value(depth);
-            pending_.push_back({child, 0, 0});
-            skipSpace();
-            if (p_ != end_ && *p_ == ',') {
-                ++p_;
-                skipSpace();
-                continue;
-            }
-            if (p_ != end_ && *p_ == ']') {
-                ++p_;
-                close(node, firstPending);
-                return node;
-            }
-            fail(p_, "expected ',' or ']' in an array");
-        }
-    }
-
-    unsigned hex4(const char* at) const {
-        if (end_ - at < 4) {
-            fail(at, "a \\u escape needs four hex digits");
-        }
-        unsigned code = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int digit = hexDigitValue(at[i]);
-            if (digit < 0) {
-                fail(at + i, "a \\u escape needs four hex digits");
-            }
-            code = code * 16 + static_cast<unsigned>(digit);
-        }
-        return code;
-    }
-
-    void appendUtf8(unsigned code) {
-        std::string& out = doc_.strings_;
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-
-    // The length of the well-formed UTF-8 sequence at `at` (RFC 3629: no overlong forms, no
-    // surrogates, nothing past U+10FFFF), or 0.
-    std::size_t utf8Length(const char* at) const {
-        const auto byte = [&](std::ptrdiff_t i) {
-            return at + i < end_ ? static_cast<unsigned char>(at[i]) : 0u;
-        };
-        const unsigned b0 = byte(0);
-        const auto trail = [&](std::ptrdiff_t i, unsigned low = 0x80, unsigned high = 0xBF) {
-            const unsigned b = byte(i);
-            return b >= low && b <= high;
-        };
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            return trail(1) ? 2 : 0;
-        }
-        if (b0 == 0xE0) {
-            return trail(1, 0xA0) && trail(2) ? 3 : 0;
-        }
-        if ((b0 >= 0xE1 && b0 <= 0xEC) || b0 == 0xEE || b0 == 0xEF) {
-            return trail(1) && trail(2) ? 3 : 0;
-        }
-        if (b0 == 0xED) {
-            return trail(1, 0x80, 0x9F) && trail(2) ? 3 : 0;
-        }
-        if (b0 == 0xF0) {
-            return trail(1, 0x90) && trail(2) && trail(3) ? 4 : 0;
-        }
-        if (b0 >= 0xF1 && b0 <= 0xF3) {
-            return trail(1) && trail(2) && trail(3) ? 4 : 0;
-        }
-        if (b0 == 0xF4) {
-            return trail(1, 0x80, 0x8F) && trail(2) && trail(3) ? 4 : 0;
-        }
-        return 0;
-    }
-
-    // Reads the string at p_ (its opening quote) into the string buffer: where and how long.
-    std::pair<std::uint32_t, std::uint32_t> string() {
-        const auto begin = static_cast<std::uint32_t>(doc_.strings_.size());
-        ++p_;
-        while (true) {
-            const char* run = p_;
-            while (p_ != end_ && *p_ != '"' && *p_ != '\\' &&
-                   static_cast<unsigned char>(*p_) >= 0x20 &&
-                   static_cast<unsigned char>(*p_) < 0x80) {
-                ++p_;
-            }
-            doc_.strings_.append(run, static_cast<std::size_t>(p_ - run));
-            if (p_ == end_) {
-                fail(p_, "a string is not closed");
-            }
-            const auto c = static_cast<unsigned char>(*p_);
-            if (c == '"') {
-                ++p_;
-                break;
-            }
-            if (c < 0x20) {
-                fail(p_, "a control character must be escaped in a string");
-            }
-            if (c >= 0x80) {
-                const std::size_t length = utf8Length(p_);
-                if (length == 0) {
-                    fail(p_, "ill-formed UTF-8 in a string");
-                }
-                doc_.strings_.append(p_, length);
-                p_ += length;
-                continue;
-            }
-            escape();
-        }
-        return {begin, static_cast<std::uint32_t>(doc_.strings_.size() - begin)};
-    }
-
-    void escape() {
-        const char* at = p_;
-        ++p_;
-        if (p_ == end_) {
-            fail(at, "a string is not closed");
-        }
-        const char kind = *p_++;
-        switch (kind) {
-            case '"':
-            case '\\':
-            case '/':
-                doc_.strings_ += kind;
+    void value(ondemand::value& v, int depth) {
+        const char* start = v.raw_json_token().data();
+        ondemand::json_type type{};
+        check(v.type().get(type), start);
+        switch (type) {
+            case ondemand::json_type::array: {
+                ondemand::array array;
+                check(v.get_array().get(array), start);
+                readArray(array, start, depth + 1);
                 return;
-            case 'b':
-                doc_.strings_ += '\b';
-                return;
-            case 'f':
-                doc_.strings_ += '\f';
-                return;
-            case 'n':
-                doc_.strings_ += '\n';
-                return;
-            case 'r':
-                doc_.strings_ += '\r';
-                return;
-            case 't':
-                doc_.strings_ += '\t';
-                return;
-            case 'u': {
-                unsigned code = hex4(p_);
-                p_ += 4;
-                if (code >= 0xDC00 && code <= 0xDFFF) {
-                    fail(at, "a low surrogate without a high one");
-                }
-                if (code >= 0xD800 && code <= 0xDBFF) {
-                    if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') {
-                        fail(at, "a high surrogate must be followed by a low one");
-                    }
-                    const unsigned low = hex4(p_ + 2);
-                    if (low < 0xDC00 || low > 0xDFFF) {
-                        fail(at, "a high surrogate must be followed by a low one");
-                    }
-                    p_ += 6;
-                    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                }
-                appendUtf8(code);
+            }
+            case ondemand::json_type::object: {
+                ondemand::object object;
+                check(v.get_object().get(object), start);
+                readObject(object, start, depth + 1);
                 return;
             }
             default:
-                fail(at, "an unknown escape in a string");
+                scalar(v, type, start);
         }
     }
 
-    std::uint32_t number() {
-        const char* start = p_;
-        const auto digit = [&] { return p_ != end_ && *p_ >= '0' && *p_ <= '9'; };
-        if (p_ != end_ && *p_ == '-') {
-            ++p_;
+    void enter(int depth, const char* start) const {
+        if (depth > JsonDocument::kMaxDepth) {
+            fail(reasonFor(simdjson::DEPTH_ERROR, false, false), start);
         }
-        if (!digit()) {
-            fail(start, "invalid value");
+    }
+
+    void readArray(ondemand::array& array, const char* start, int depth) {
+        enter(depth, start);
+        const std::uint32_t node = add(JsonDocument::Type::Array, start);
+        const std::size_t firstPending = pending_.size();
+        const bool wasInArray = std::exchange(inArray_, true);
+        const bool wasInObject = std::exchange(inObject_, false);
+        path_.push_back({{}, 0, true});
+        for (auto element : array) {
+            ondemand::value child;
+            check(std::move(element).get(child), nullptr);
+            pending_.push_back({static_cast<std::uint32_t>(doc_.nodes_.size()), 0, 0});
+            value(child, depth);
+            ++path_.back().index;
         }
-        if (*p_ == '0') {
-            ++p_;
+        path_.pop_back();
+        inArray_ = wasInArray;
+        inObject_ = wasInObject;
+        close(node, firstPending);
+    }
+
+    void readObject(ondemand::object& object, const char* start, int depth) {
+        enter(depth, start);
+        const std::uint32_t node = add(JsonDocument::Type::Object, start);
+        const std::size_t firstPending = pending_.size();
+        const bool wasInArray = std::exchange(inArray_, false);
+        const bool wasInObject = std::exchange(inObject_, true);
+        path_.push_back({});
+        std::optional<std::unordered_set<std::string>> seen;
+        for (auto member : object) {
+            ondemand::field field;
+            check(std::move(member).get(field), nullptr);
+            // The quote that opens the name (gone once the name is read).
+            const char* keyAt = field.key().raw() - 1;
+            std::string_view key;
+            check(field.unescaped_key().get(key), keyAt);
+            // simdjson's copy of the key stays put while the text is read; ours may move.
+            path_.back().key = key;
+            refuseRepeat(firstPending, key, keyAt, seen);
+            const auto [keyBegin, keySize] = store(key);
+            pending_.push_back({static_cast<std::uint32_t>(doc_.nodes_.size()), keyBegin, keySize});
+            value(field.value(), depth);
+        }
+        path_.pop_back();
+        inArray_ = wasInArray;
+        inObject_ = wasInObject;
+        close(node, firstPending);
+    }
+
+    // The reference keeps the last of two members of one name; a scene file that names a
+    // member twice is a mistake (a second "objects" would empty the scene), so it is an error.
+    // Small objects are searched, large ones hashed (a copy of each name: ours move as the
+    // buffer grows), so that no text takes quadratic time.
+    void refuseRepeat(std::size_t firstPending, std::string_view key, const char* at,
+                      std::optional<std::unordered_set<std::string>>& seen) const {
+        constexpr std::size_t kSearched = 16;
+        const std::size_t members = pending_.size() - firstPending;
+        bool repeated = false;
+        if (members < kSearched) {
+            for (std::size_t i = firstPending; i < pending_.size() && !repeated; ++i) {
+                const JsonDocument::Child& other = pending_[i];
+                repeated =
+                    other.keySize == key.size() &&
+                    std::string_view(doc_.strings_).substr(other.keyBegin, other.keySize) == key;
+            }
         } else {
-            while (digit()) {
-                ++p_;
+            if (!seen) {
+                seen.emplace();
+                for (std::size_t i = firstPending; i < pending_.size(); ++i) {
+                    seen->emplace(doc_.strings_, pending_[i].keyBegin, pending_[i].keySize);
+                }
+            }
+            repeated = !seen->emplace(key).second;
+        }
+        if (repeated) {
+            fail(fmt::format("the member \"{}\" appears twice", key), at);
+        }
+    }
+
+    template <class V>
+    void scalar(V& v, ondemand::json_type type, const char* start) {
+        switch (type) {
+            case ondemand::json_type::string: {
+                std::string_view text;
+                check(v.get_string().get(text), start);
+                const std::uint32_t node = add(JsonDocument::Type::String, start);
+                const auto [begin, size] = store(text);
+                doc_.nodes_[node].span = {begin, size};
+                return;
+            }
+            case ondemand::json_type::boolean: {
+                bool truth = false;
+                if (path_.empty()) {
+                    truth = *start == 't';
+                    rootAtom(start, truth ? "true" : "false");
+                } else {
+                    check(v.get_bool().get(truth), start);
+                }
+                doc_.nodes_[add(JsonDocument::Type::Bool, start)].boolean = truth;
+                return;
+            }
+            case ondemand::json_type::null: {
+                if (path_.empty()) {
+                    rootAtom(start, "null");
+                } else {
+                    bool isNull = false;
+                    check(v.is_null().get(isNull), start);
+                    if (!isNull) {
+                        fail(reasonFor(simdjson::N_ATOM_ERROR, false, false), start);
+                    }
+                }
+                add(JsonDocument::Type::Null, start);
+                return;
+            }
+            case ondemand::json_type::number:
+                number(v, start);
+                return;
+            default:
+                fail(reasonFor(simdjson::TAPE_ERROR, inArray_, inObject_), start);
+        }
+    }
+
+    // A text that is only true, false or null is read here: simdjson 3.0 takes "false\x01" for
+    // false (a control character is one token with the word, so no text seems to follow it)
+    // and refuses "null " (one space after it).
+    void rootAtom(const char* start, std::string_view word) {
+        const std::string_view rest(start, static_cast<std::size_t>(begin_ + size_ - start));
+        if (rest.substr(0, word.size()) != word) {
+            fail(reasonFor(simdjson::T_ATOM_ERROR, false, false), start);
+        }
+        if (const auto p = rest.find_first_not_of(" \t\r\n", word.size());
+            p != std::string_view::npos) {
+            fail("unexpected text after the value", start + p);
+        }
+        rootReadByHand_ = true;
+    }
+
+    template <class V>
+    void number(V& v, const char* start) {
+        ondemand::number number;
+        if (v.get_number().get(number) == simdjson::SUCCESS) {
+            switch (number.get_number_type()) {
+                case ondemand::number_type::signed_integer:
+                    doc_.nodes_[add(JsonDocument::Type::Integer, start)].integer =
+                        number.get_int64();
+                    return;
+                case ondemand::number_type::unsigned_integer:
+                    doc_.nodes_[add(JsonDocument::Type::Unsigned, start)].unsignedInteger =
+                        number.get_uint64();
+                    return;
+                case ondemand::number_type::floating_point_number:
+                    // simdjson 3.0's own reading of a fraction of more than 19 digits can be
+                    // wrong (it reads "77777000000.00000000000" as 0): ours reads the digits.
+                    floatingNumber(start, false);
+                    return;
             }
         }
-        bool integral = true;
-        if (p_ != end_ && *p_ == '.') {
-            integral = false;
-            ++p_;
-            if (!digit()) {
-                fail(p_, "a digit must follow the decimal point");
-            }
-            while (digit()) {
-                ++p_;
-            }
+        floatingNumber(start, true);
+    }
+
+    // A number simdjson found no integer in: a fraction, an exponent, or (`refused`) one it
+    // could not read at all, such as an integer beyond 64 bits (read as a double, as the
+    // reference does) or a number beyond a double's range (an error). simdjson skips a value it
+    // could not read when it moves on; at the root, the rest of the text is checked here.
+    void floatingNumber(const char* start, bool refused) {
+        const std::string_view token(start, static_cast<std::size_t>(begin_ + size_ - start));
+        bool integral = false;
+        std::size_t end = 0;
+        if (!scanNumber(token, integral, end) ||
+            (end < token.size() && !std::strchr(" \t\r\n,]}", token[end]))) {
+            fail(reasonFor(simdjson::NUMBER_ERROR, false, false), start);
         }
-        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
-            integral = false;
-            ++p_;
-            if (p_ != end_ && (*p_ == '+' || *p_ == '-')) {
-                ++p_;
+        if (refused && path_.empty()) {
+            if (token.find_first_not_of(" \t\r\n", end) != std::string_view::npos) {
+                fail("unexpected text after the value", start + end);
             }
-            if (!digit()) {
-                fail(p_, "a digit must follow the exponent");
-            }
-            while (digit()) {
-                ++p_;
-            }
-        }
-        if (integral) {
-            std::int64_t signedValue = 0;
-            if (std::from_chars(start, p_, signedValue).ec == std::errc{}) {
-                const std::uint32_t node = add(JsonDocument::Type::Integer);
-                doc_.nodes_[node].integer = signedValue;
-                return node;
-            }
-            std::uint64_t unsignedValue = 0;
-            if (*start != '-' && std::from_chars(start, p_, unsignedValue).ec == std::errc{}) {
-                const std::uint32_t node = add(JsonDocument::Type::Unsigned);
-                doc_.nodes_[node].unsignedInteger = unsignedValue;
-                return node;
-            }
-            // Too large for any integer: read as a floating-point number.
+            rootReadByHand_ = true;
         }
         double floating = 0.0;
-        const auto result = std::from_chars(start, p_, floating);
-        if (result.ec == std::errc::result_out_of_range) {
-            // Underflow reads as (nearly) zero, overflow is an error.
-            const std::string copy(start, p_);
-            floating = std::strtod(copy.c_str(), nullptr);
+        if (std::from_chars(start, start + end, floating).ec != std::errc{}) {
+            // Out of range: underflow reads as (nearly) zero, overflow is an error.
+            floating = std::strtod(std::string(token.substr(0, end)).c_str(), nullptr);
         }
         if (!std::isfinite(floating)) {
-            fail(start, "a number too large");
+            fail("a number too large", start);
         }
-        const std::uint32_t node = add(JsonDocument::Type::Float);
+        // The reference reads "-0" as the integer 0.
+        if (integral && floating == 0.0) {
+            add(JsonDocument::Type::Integer, start);
+            return;
+        }
+        const std::uint32_t node = add(JsonDocument::Type::Float, start);
         doc_.nodes_[node].floating = floating;
-        return node;
+        doc_.nodes_[node].bigInteger = integral;
     }
 
     const char* begin_;
-    const char* p_;
-    const char* end_;
+    std::size_t size_;
     JsonDocument& doc_;
+    ondemand::document* document_ = nullptr;
     std::vector<JsonDocument::Child> pending_;
+    std::vector<Step> path_;
+    bool inArray_ = false;
+    bool inObject_ = false;
+    // A root the reader checked to the end of the text itself.
+    bool rootReadByHand_ = false;
 };
 
-JsonDocument JsonDocument::parse(std::string_view text) {
-    if (text.size() >= std::numeric_limits<std::uint32_t>::max()) {
-        throw SyntaxError("a text of 4 GiB or more is too large");
+JsonDocument JsonDocument::parse(std::string_view text, std::size_t readableAfter) {
+    if (text.size() >= std::numeric_limits<std::uint32_t>::max() - kPadding) {
+        throw SyntaxError("a text of 4 GiB or more is too large", "", {1, 1});
     }
     JsonDocument document;
-    // Scene files hold about one value per 16 to 20 bytes; reserving spares the regrowth.
-    document.nodes_.reserve(text.size() / 16 + 1);
-    document.children_.reserve(text.size() / 16 + 1);
-    document.strings_.reserve(text.size() / 3 + 1);
-    JsonParser parser(text, document);
-    parser.run();
+    // A text has at most one value more than it has commas and openings (commas in strings
+    // only overcount): reserving that much spares every regrowth, and its doubled memory.
+    std::size_t values = 1;
+    for (const char c : text) {
+        values += static_cast<std::size_t>((c == ',') | (c == '[') | (c == '{'));
+    }
+    document.nodes_.reserve(values);
+    document.children_.reserve(values);
+    document.strings_.reserve(text.size() / 4 + 1);
+    if (readableAfter >= kPadding) {
+        JsonReader(text, document).run(text.size() + readableAfter);
+    } else {
+        const simdjson::padded_string copy(text);
+        JsonReader(std::string_view(copy.data(), copy.size()), document)
+            .run(copy.size() + kPadding);
+    }
     return document;
+}
+
+JsonDocument::Location JsonDocument::locate(std::uint32_t offset) const {
+    const auto next = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
+    const std::uint32_t lineStart = next == lineStarts_.begin() ? 0 : *(next - 1);
+    return {static_cast<std::size_t>(next - lineStarts_.begin()) + 1,
+            static_cast<std::size_t>(offset - lineStart) + 1};
 }
 
 double JsonDocument::Value::number() const {
@@ -449,15 +570,19 @@ std::string_view JsonDocument::Value::string() const {
     if (!isString()) {
         return {};
     }
-    return std::string_view(document_->strings_).substr(node().begin, node().count);
+    return std::string_view(document_->strings_).substr(node().span.begin, node().span.count);
+}
+
+std::size_t JsonDocument::Value::size() const {
+    return isArray() || isObject() ? node().span.count : 0;
 }
 
 JsonDocument::Value JsonDocument::Value::operator[](std::size_t index) const {
-    return Value(*document_, document_->children_[node().begin + index].node);
+    return Value(*document_, document_->children_[node().span.begin + index].node);
 }
 
 std::string_view JsonDocument::Value::key(std::size_t index) const {
-    const Child& child = document_->children_[node().begin + index];
+    const Child& child = document_->children_[node().span.begin + index];
     return std::string_view(document_->strings_).substr(child.keyBegin, child.keySize);
 }
 
@@ -465,12 +590,16 @@ std::optional<JsonDocument::Value> JsonDocument::Value::find(std::string_view na
     if (!isObject()) {
         return std::nullopt;
     }
-    for (std::size_t i = size(); i-- > 0;) {
+    for (std::size_t i = 0; i < size(); ++i) {
         if (key(i) == name) {
             return (*this)[i];
         }
     }
     return std::nullopt;
+}
+
+JsonDocument::Location JsonDocument::Value::location() const {
+    return document_->locate(node().offset);
 }
 
 std::string JsonDocument::Value::dump(std::size_t limit) const {
@@ -501,10 +630,10 @@ void JsonDocument::Value::dumpTo(std::string& out, std::size_t limit) const {
             out += std::to_string(unsignedInteger());
             return;
         case Type::Float:
-            out += nlohmann::json(node().floating).dump();
+            out += fmt::format("{}", node().floating);
             return;
         case Type::String:
-            out += nlohmann::json(std::string(string())).dump();
+            appendQuoted(out, string());
             return;
         case Type::Array:
             out += '[';
@@ -518,7 +647,7 @@ void JsonDocument::Value::dumpTo(std::string& out, std::size_t limit) const {
             out += '{';
             for (std::size_t i = 0; i < size() && out.size() <= limit; ++i) {
                 out += i ? ", " : "";
-                out += nlohmann::json(std::string(key(i))).dump();
+                appendQuoted(out, key(i));
                 out += ": ";
                 (*this)[i].dumpTo(out, limit);
             }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -10,34 +11,63 @@
 namespace engine {
 
 /// A parsed JSON text (RFC 8259) held compactly for reading: every value is a small node in one
-/// array, every string in one buffer. Scene files of thousands of objects are read through it:
-/// on a 7 MB scene, nlohmann/json's parser alone (its event interface, building nothing) takes
-/// about 60 ms and its document type about 200 ms to build and free, against a 100 ms budget for
-/// the whole load; this one reads the same text in a fraction of that. It accepts exactly what
-/// nlohmann/json accepts (the fuzz target checks this), apart from nesting deeper than 512 and
-/// a NUL byte, where nlohmann/json ends its input and this is an error.
+/// array, every string in one buffer, so the scene checker can look members up and walk the
+/// objects more than once. The text is read by simdjson; this adds what a scene author needs
+/// from errors and what simdjson leaves to its user: every error gives the JSON path, the line
+/// and the column, nesting deeper than 512 is refused, a NUL byte is refused, and an object that
+/// names a member twice is refused (the reference parser, nlohmann/json, keeps the last). Apart
+/// from those three it accepts exactly what nlohmann/json accepts; the tests and the fuzz target
+/// check this.
 class JsonDocument {
   public:
     enum class Type : std::uint8_t { Null, Bool, Integer, Unsigned, Float, String, Array, Object };
 
-    /// Thrown for text that is not JSON; what() holds the line, the column and the reason.
+    /// simdjson reads up to this many bytes past the end of a text; a text with fewer readable
+    /// bytes after it is copied before it is read.
+    static constexpr std::size_t kPadding = 64;
+    static constexpr int kMaxDepth = 512;
+
+    /// A place in the text, both counted from 1; the column counts bytes.
+    struct Location {
+        std::size_t line = 0;
+        std::size_t column = 0;
+    };
+
+    /// Thrown for text that is not JSON (or that this reader refuses): what() reads
+    /// "line L, column C: reason"; path() is the JSON pointer of the value being read.
     class SyntaxError : public std::runtime_error {
       public:
-        using std::runtime_error::runtime_error;
+        SyntaxError(std::string reason, std::string path, Location location);
+
+        const std::string& reason() const { return reason_; }
+        const std::string& path() const { return path_; }
+        Location location() const { return location_; }
+
+      private:
+        std::string reason_;
+        std::string path_;
+        Location location_;
     };
 
   private:
+    struct Span {
+        std::uint32_t begin;
+        std::uint32_t count;
+    };
     struct Node {
         Type type = Type::Null;
         bool boolean = false;
+        // A Float written as an integer too large for 64 bits.
+        bool bigInteger = false;
+        // Where the value starts in the text.
+        std::uint32_t offset = 0;
         union {
             std::int64_t integer = 0;
             std::uint64_t unsignedInteger;
             double floating;
+            // String: the bytes in strings_; Array and Object: the children in children_.
+            Span span;
         };
-        // String: the bytes in strings_; Array and Object: the children in children_.
-        std::uint32_t begin = 0;
-        std::uint32_t count = 0;
     };
     struct Child {
         std::uint32_t node;
@@ -53,8 +83,10 @@ class JsonDocument {
         Type type() const { return node().type; }
         bool isNull() const { return type() == Type::Null; }
         bool isBool() const { return type() == Type::Bool; }
-        /// Integer or Unsigned: written without a fraction or exponent.
+        /// Integer or Unsigned: written without a fraction or exponent and within 64 bits.
         bool isInteger() const { return type() == Type::Integer || type() == Type::Unsigned; }
+        /// Written as an integer but beyond 64 bits: held as a Float.
+        bool isBigInteger() const { return node().bigInteger; }
         bool isNumber() const { return isInteger() || type() == Type::Float; }
         bool isString() const { return type() == Type::String; }
         bool isArray() const { return type() == Type::Array; }
@@ -69,12 +101,15 @@ class JsonDocument {
         std::string_view string() const;
 
         /// Elements of an array or members of an object.
-        std::size_t size() const { return node().count; }
+        std::size_t size() const;
         Value operator[](std::size_t index) const;
         /// The name of member `index` of an object.
         std::string_view key(std::size_t index) const;
-        /// The member called `name` (the last one, if a text repeats a name).
+        /// The member called `name` (names are unique in a document).
         std::optional<Value> find(std::string_view name) const;
+
+        /// Where the value starts in the text.
+        Location location() const;
 
         /// The value as JSON text, cut after about `limit` characters (for messages).
         std::string dump(std::size_t limit = 60) const;
@@ -90,17 +125,25 @@ class JsonDocument {
         std::uint32_t index_;
     };
 
-    /// Throws SyntaxError.
-    static JsonDocument parse(std::string_view text);
+    /// Throws SyntaxError. `readableAfter` is how many bytes after the text may be read (not
+    /// written); with kPadding or more the text is read where it is, else it is copied first.
+    static JsonDocument parse(std::string_view text, std::size_t readableAfter = 0);
 
     Value root() const { return Value(*this, 0); }
 
   private:
-    friend class JsonParser;
+    friend class JsonReader;
+    Location locate(std::uint32_t offset) const;
+
     std::vector<Node> nodes_;
     std::vector<Child> children_;
     std::string strings_;
+    // The offset of the first byte of every line after the first.
+    std::vector<std::uint32_t> lineStarts_;
 };
+
+/// Appends "/" and `key` to a JSON pointer, escaped as RFC 6901 says ("~" as "~0", "/" as "~1").
+void appendPointerToken(std::string& pointer, std::string_view key);
 
 /// The value of one hexadecimal digit (either case), or -1 for any other character.
 int hexDigitValue(char c);

@@ -31,29 +31,45 @@ struct Path {
     Path operator/(std::string_view k) const { return Path{this, k, 0, false}; }
     Path operator/(std::size_t i) const { return Path{this, {}, i, true}; }
 
-    std::string str() const {
+    // From the root down.
+    std::vector<const Path*> steps() const {
         std::vector<const Path*> nodes;
         for (const Path* p = this; p && p->up; p = p->up) {
             nodes.push_back(p);
         }
+        std::reverse(nodes.begin(), nodes.end());
+        return nodes;
+    }
+
+    std::string str() const {
         std::string text;
-        for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
-            text += '/';
-            if ((*it)->isIndex) {
-                text += std::to_string((*it)->index);
-                continue;
-            }
-            for (char c : (*it)->key) {
-                if (c == '~') {
-                    text += "~0";
-                } else if (c == '/') {
-                    text += "~1";
-                } else {
-                    text += c;
-                }
+        for (const Path* step : steps()) {
+            if (step->isIndex) {
+                text += '/';
+                text += std::to_string(step->index);
+            } else {
+                appendPointerToken(text, step->key);
             }
         }
         return text;
+    }
+
+    // The deepest value of the document on this path (a path may end in a member that is
+    // missing).
+    Json resolve(Json value) const {
+        for (const Path* step : steps()) {
+            std::optional<Json> next;
+            if (step->isIndex && value.isArray() && step->index < value.size()) {
+                next = value[step->index];
+            } else if (!step->isIndex) {
+                next = value.find(step->key);
+            }
+            if (!next) {
+                break;
+            }
+            value = *next;
+        }
+        return value;
     }
 };
 
@@ -117,6 +133,7 @@ class Checker {
     explicit Checker(std::string file) : file_(std::move(file)) {}
 
     std::vector<SceneFile::ObjectPlan> run(const Json& root, std::size_t& componentCount) {
+        root_ = root;
         const Path top;
         if (!root.isObject()) {
             fail(top, fmt::format("a scene file is a JSON object, not {}", typeName(root)));
@@ -159,7 +176,9 @@ class Checker {
 
   private:
     [[noreturn]] void fail(const Path& at, std::string message) const {
-        throw SceneError(file_, at.str(), std::move(message));
+        const JsonDocument::Location where =
+            root_ ? at.resolve(*root_).location() : JsonDocument::Location{};
+        throw SceneError(file_, at.str(), std::move(message), where.line, where.column);
     }
 
     void allowOnly(const Json& object, const Path& at,
@@ -191,14 +210,15 @@ class Checker {
     }
 
     int readInt(const Json& value, const Path& at) const {
-        if (value.isInteger()) {
+        if (value.isInteger() || value.isBigInteger()) {
             if (value.type() == JsonDocument::Type::Integer) {
                 const std::int64_t v = value.integer();
                 if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()) {
                     return static_cast<int>(v);
                 }
             }
-            fail(at, fmt::format("{} is out of the range of an integer", shown(value)));
+            fail(at, fmt::format("{} is out of the range of an integer ({} to {})", shown(value),
+                                 std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
         }
         fail(at, fmt::format("expected an integer, not {}", typeName(value)));
     }
@@ -655,6 +675,7 @@ class Checker {
     }
 
     std::string file_;
+    std::optional<Json> root_;
     std::vector<SceneFile::ObjectPlan> plans_;
     std::unordered_map<std::string, int> ids_;
     std::unordered_map<const ComponentType*, std::unique_ptr<Component>> prototypes_;
@@ -671,7 +692,16 @@ std::string SceneFile::readText(const std::filesystem::path& path) {
                          "cannot read the file: " +
                              (error ? error.message() : std::string("not a regular file")));
     }
-    std::string text(size, '\0');
+    if (size > kMaxFileBytes) {
+        throw SceneError(path.string(), "",
+                         fmt::format("the file is {:.1f} MiB, more than the {} MiB a scene file "
+                                     "may be; split the level",
+                                     static_cast<double>(size) / (1024.0 * 1024.0),
+                                     kMaxFileBytes / (1024 * 1024)));
+    }
+    std::string text;
+    text.reserve(size + JsonDocument::kPadding);
+    text.resize(size);
     std::ifstream in(path, std::ios::binary);
     if (!in || !in.read(text.data(), static_cast<std::streamsize>(size))) {
         throw SceneError(path.string(), "", "cannot read the file");
@@ -680,7 +710,13 @@ std::string SceneFile::readText(const std::filesystem::path& path) {
 }
 
 SceneFile SceneFile::read(const std::filesystem::path& path) {
-    return parse(readText(path), path.string());
+    std::optional<JsonDocument> document;
+    {
+        // The text goes as soon as it is read: a large scene holds a lot of it.
+        const std::string text = readText(path);
+        document.emplace(parseJson(text, path.string(), text.capacity() - text.size()));
+    }
+    return check(*document, path.string());
 }
 
 SceneFile SceneFile::parse(std::string_view text, std::string fileLabel) {
@@ -688,11 +724,13 @@ SceneFile SceneFile::parse(std::string_view text, std::string fileLabel) {
     return check(document, std::move(fileLabel));
 }
 
-JsonDocument SceneFile::parseJson(std::string_view text, const std::string& fileLabel) {
+JsonDocument SceneFile::parseJson(std::string_view text, const std::string& fileLabel,
+                                  std::size_t readableAfter) {
     try {
-        return JsonDocument::parse(text);
+        return JsonDocument::parse(text, readableAfter);
     } catch (const JsonDocument::SyntaxError& e) {
-        throw SceneError(fileLabel, "", std::string("broken JSON: ") + e.what());
+        throw SceneError(fileLabel, e.path(), "broken JSON: " + e.reason(), e.location().line,
+                         e.location().column);
     }
 }
 

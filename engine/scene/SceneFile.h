@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -76,14 +77,22 @@ class SceneFile {
         std::vector<ComponentPlan> components;
     };
 
+    /// The largest scene, template or build-list file read: five times the 10,000-object
+    /// benchmark scene. Reading one takes about six times its size in memory for a moment.
+    static constexpr std::uintmax_t kMaxFileBytes = 32 * 1024 * 1024;
+
     /// Reads and checks the file at `path`; errors name the path as given.
     static SceneFile read(const std::filesystem::path& path);
-    /// Reads a whole file into memory; throws SceneError when it cannot be read.
+    /// Reads a whole file into memory; throws SceneError when it cannot be read or is larger
+    /// than kMaxFileBytes (checked before reading). The string's capacity leaves
+    /// JsonDocument::kPadding bytes after the text, so parseJson can read it in place.
     static std::string readText(const std::filesystem::path& path);
     /// Checks `text`, the contents of a file that errors call `fileLabel`.
     static SceneFile parse(std::string_view text, std::string fileLabel);
     /// Reads `text` as JSON (the first half of parse); throws SceneError for broken JSON.
-    static JsonDocument parseJson(std::string_view text, const std::string& fileLabel);
+    /// `readableAfter` as in JsonDocument::parse.
+    static JsonDocument parseJson(std::string_view text, const std::string& fileLabel,
+                                  std::size_t readableAfter = 0);
     /// Checks a parsed file (the second half of parse).
     static SceneFile check(const JsonDocument& document, std::string fileLabel);
 

@@ -35,11 +35,12 @@ TEST(BatchShards, FourShardsMergedEqualTheWholeBatch) {
     std::ostringstream progress;
     zsim::RunOptions options = campaign();
     options.skill = zsim::Skill::Novice;  // runs that differ: deaths, spread times
-    ASSERT_TRUE(zsim::runBatch(options, 10, 4, {}, dir / "whole.json", progress));
+    ASSERT_EQ(0, zsim::runBatch(options, 10, 4, {}, dir / "whole.json", progress, {}));
     std::vector<std::filesystem::path> shards;
     for (int i = 0; i < 4; ++i) {
         shards.push_back(dir / ("shard" + std::to_string(i) + ".json"));
-        ASSERT_TRUE(zsim::runBatch(options, 10, 2, zsim::Shard{i, 4}, shards.back(), progress));
+        ASSERT_EQ(0,
+                  zsim::runBatch(options, 10, 2, zsim::Shard{i, 4}, shards.back(), progress, {}));
     }
     const std::string whole = summaryOf({dir / "whole.json"});
     EXPECT_NE(whole.find("runs: 10 (seeds 1 .. 10)"), std::string::npos) << whole;
@@ -123,7 +124,7 @@ TEST(Skill, NovicesClearTheCampaignClearlyLessOftenThanExperts) {
         options.skill = skill;
         test::TempDir dir;
         std::ostringstream progress;
-        zsim::runBatch(options, 40, 6, {}, dir / "runs.json", progress);
+        zsim::runBatch(options, 40, 6, {}, dir / "runs.json", progress, {});
         int cleared = 0;
         for (const zsim::RunRecord& r : zsim::readShardFiles({dir / "runs.json"})) {
             cleared += r.run.cleared ? 1 : 0;

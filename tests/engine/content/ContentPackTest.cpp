@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -174,6 +175,27 @@ TEST_F(ContentPackTest, UnpackingReplacesWhatWasInTheFolder) {
     (void)open(dir / "pack.zip");
     EXPECT_FALSE(std::filesystem::exists(dir / "unpacked/stale.json"));
     EXPECT_TRUE(std::filesystem::exists(dir / "unpacked/x/y/Forest.json"));
+}
+
+// Runs of a batch share the cache: a process opening the stored pack must not empty or rewrite
+// the folder another process is reading its scene from; only a damaged folder is replaced.
+TEST_F(ContentPackTest, OpeningAgainLeavesAnIntactFolderAloneAndReplacesADamagedOne) {
+    writer.write(dir / "pack.zip", test::testKey(1));
+    (void)open(dir / "pack.zip");
+    const auto scene = dir / "unpacked/x/y/Forest.json";
+    const auto marked = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time(scene, marked);
+
+    const auto again = open(dir / "pack.zip");
+    EXPECT_EQ(std::filesystem::last_write_time(scene), marked) << "the scene was rewritten";
+
+    test::writeFile(scene, "{\"damaged\": true}");
+    const auto repaired = open(dir / "pack.zip");
+    EXPECT_EQ(test::readFile(scene), test::sceneText("PackTree"));
+    for (const auto& item : std::filesystem::directory_iterator(dir.path())) {
+        EXPECT_EQ(item.path().filename().string().find("unpacked."), std::string::npos)
+            << "left behind: " << item.path();
+    }
 }
 
 }  // namespace

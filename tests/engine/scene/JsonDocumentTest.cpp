@@ -40,7 +40,17 @@ TEST(JsonDocument, AcceptsAndReadsExactlyWhatTheReferenceParserDoes) {
         "true",
         "false",
         "null",
-        R"({"a": [1, {"b": null}], "c": "d", "a": 2})",
+        R"({"a": [1, {"b": null}], "c": "d"})",
+        R"({"a~b/c": {"": 1}, "A": 2})",
+        "123456789012345678901234",
+        "[-123456789012345678901234, 1e-400]",
+        "-0.0",
+        "null ",
+        " true\n",
+        "false\t ",
+        "77777000000.00000000000",
+        "[7777700000000000000000000000.000, 0.1234567890123456789012e5]",
+        " \n\t\r 5 \n",
         "\xEF\xBB\xBF[1]",
         "[[[[[[1]]]]]]",
         // Refused by both:
@@ -79,7 +89,24 @@ TEST(JsonDocument, AcceptsAndReadsExactlyWhatTheReferenceParserDoes) {
         "\"\xE2\x82\"",
         "\xEF\xBB[1]",
         "[1]\x01",
+        "false\x01",
+        "null\x7f",
+        "true x",
+        "[false\x01]",
         "'single'",
+        "[1]]",
+        "{\"a\": 1}}",
+        "1 2",
+        "12abc",
+        "[12abc]",
+        "[123456789012345678901234x]",
+        "123456789012345678901234 x",
+        "-01",
+        "[1e999999]",
+        "{\"a\" : }",
+        "{,}",
+        "[,1]",
+        "{\"a\": 1 \"b\": 2}",
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);
@@ -102,8 +129,17 @@ TEST(JsonDocument, AcceptsAndReadsExactlyWhatTheReferenceParserDoes) {
 
 TEST(JsonDocument, ANulByteIsAnErrorWhereverItIs) {
     using namespace std::string_literals;
-    for (const std::string& text : {"[1]\0"s, "\"a\0b\""s, "\0"s}) {
-        EXPECT_THROW((void)engine::JsonDocument::parse(text), engine::JsonDocument::SyntaxError);
+    for (const std::string& text : {"[1]\0"s, "\"a\0b\""s, "\0"s, "[1,\n 2\0]"s}) {
+        try {
+            (void)engine::JsonDocument::parse(text);
+            ADD_FAILURE() << "no error";
+        } catch (const engine::JsonDocument::SyntaxError& e) {
+            const std::size_t nul = text.find('\0');
+            const std::size_t lineStart = text.rfind('\n', nul);
+            EXPECT_EQ(e.reason(), "a NUL byte");
+            EXPECT_EQ(e.location().column,
+                      lineStart == std::string::npos ? nul + 1 : nul - lineStart);
+        }
     }
 }
 
@@ -113,7 +149,72 @@ TEST(JsonDocument, ErrorsGiveTheLineAndColumn) {
         FAIL() << "no error";
     } catch (const engine::JsonDocument::SyntaxError& e) {
         EXPECT_STREQ(e.what(), "line 3, column 5: expected ',' or ']' in an array");
+        EXPECT_EQ(e.path(), "/a/2");
     }
+}
+
+// A member named twice is refused where the second one is, in small objects (searched) and
+// large ones (hashed) alike; the reference would keep the last silently.
+TEST(JsonDocument, RefusesAMemberNamedTwiceWithItsPath) {
+    std::string wide = "{";
+    for (int i = 0; i < 40; ++i) {
+        wide += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ",\n";
+    }
+    wide += "\"k17\": 0}";
+    struct Case {
+        std::string text;
+        std::string path;
+        std::size_t line;
+        std::size_t column;
+    };
+    const Case cases[] = {
+        {R"({"objects": [], "objects": []})", "/objects", 1, 17},
+        {"{\"a\": [{\"x\": 1,\n  \"y\": 2, \"x\": 3}]}", "/a/0/x", 2, 11},
+        {R"({"a": {"b": 1}, "c": {"b": 2}, "d": "\u0062", "e": {"\u0062": 1, "b": 2}})", "/e/b", 1,
+         66},
+        {wide, "/k17", 41, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            (void)engine::JsonDocument::parse(c.text);
+            ADD_FAILURE() << "no error";
+        } catch (const engine::JsonDocument::SyntaxError& e) {
+            EXPECT_NE(e.reason().find("appears twice"), std::string::npos) << e.what();
+            EXPECT_EQ(e.path(), c.path);
+            EXPECT_EQ(e.location().line, c.line);
+            EXPECT_EQ(e.location().column, c.column);
+        }
+    }
+}
+
+TEST(JsonDocument, ValuesKnowWhereTheyStand) {
+    const auto document = engine::JsonDocument::parse("{\"a\": [1,\n  \"two\", {\"b\": null}]}");
+    const auto list = *document.root().find("a");
+    EXPECT_EQ(list.location().line, 1u);
+    EXPECT_EQ(list.location().column, 7u);
+    EXPECT_EQ(list[1].location().line, 2u);
+    EXPECT_EQ(list[1].location().column, 3u);
+    EXPECT_EQ(list[2].find("b")->location().column, 16u);
+}
+
+TEST(JsonDocument, AnIntegerBeyondSixtyFourBitsIsAFloatThatRemembersItWasAnInteger) {
+    const auto document =
+        engine::JsonDocument::parse("[12345678901234567890123, 1.5, 18446744073709551615]");
+    const auto list = document.root();
+    EXPECT_TRUE(list[0].isBigInteger());
+    EXPECT_FALSE(list[0].isInteger());
+    EXPECT_DOUBLE_EQ(list[0].number(), 1.2345678901234567890123e22);
+    EXPECT_FALSE(list[1].isBigInteger());
+    EXPECT_TRUE(list[2].isInteger()) << "an unsigned 64-bit integer is still an integer";
+}
+
+TEST(JsonDocument, ATextWithRoomAfterItIsReadInPlaceAlike) {
+    std::string text = R"({"a": [1, "x\ny", {"b": true}]})";
+    const auto copied = engine::JsonDocument::parse(text);
+    text.reserve(text.size() + engine::JsonDocument::kPadding);
+    const auto inPlace = engine::JsonDocument::parse(text, text.capacity() - text.size());
+    EXPECT_EQ(toNlohmann(inPlace.root()), toNlohmann(copied.root()));
 }
 
 TEST(JsonDocument, RefusesNestingDeeperThanItsLimit) {

@@ -238,6 +238,11 @@ struct BadFile {
 const BadFile kBadFiles[] = {
     {"an unreadable file", nullptr, "", "cannot read the file"},
     {"broken JSON", R"({"objects": [)", "", "broken JSON"},
+    {"a repeated key", R"({"objects": [], "objects": []})", "/objects", "appears twice"},
+    {"a repeated field",
+     R"({"objects": [{"id": "a", "components": [{"type": "ProbeAllKinds",
+         "fields": {"count": 1, "count": 2}}]}]})",
+     "/objects/0/components/0/fields/count", "appears twice"},
     {"not a JSON object", "[]", "", "a scene file is a JSON object"},
     {"no objects", "{}", "", "needs an \"objects\" array"},
     {"an unknown top-level key", R"({"objects": [], "things": []})", "/things", "unknown key"},
@@ -262,6 +267,10 @@ const BadFile kBadFiles[] = {
      R"({"objects": [{"id": "a", "components": [{"type": "ProbeAllKinds",
          "fields": {"count": 3000000000}}]}]})",
      "/objects/0/components/0/fields/count", "out of the range"},
+    {"an integer beyond 64 bits",
+     R"({"objects": [{"id": "a", "components": [{"type": "ProbeAllKinds",
+         "fields": {"count": 12345678901234567890123}}]}]})",
+     "/objects/0/components/0/fields/count", "out of the range of an integer"},
     {"a wrong list element",
      R"({"objects": [{"id": "a", "components": [{"type": "ProbeAllKinds",
          "fields": {"numbers": [1, "x"]}}]}]})",
@@ -387,6 +396,56 @@ TEST(SceneFile, EachBadFileIsItsOwnErrorAndLeavesTheOpenSceneUntouched) {
         EXPECT_EQ(scenes.activeSceneName(), "Good");
         EXPECT_EQ(w.world.find("keeper"), keeper);
         EXPECT_EQ(w.world.objects().size(), objectCount) << "nothing of the bad file was built";
+    }
+}
+
+// Both the JSON reader's errors and the checker's say where in the text the fault is.
+TEST(SceneFile, ErrorsGiveTheLineAndColumnOfTheFault) {
+    struct Case {
+        const char* text;
+        std::size_t line;
+        std::size_t column;
+    };
+    const Case cases[] = {
+        {"{\"objects\": [\n  {\"id\": \"a\",\n   \"layer\": 40}]}", 3, 13},
+        {"{\"objects\": [\n  {\"id\": \"a\", \"parnet\": \"b\"}]}", 2, 25},
+        {"{\"objects\": [\n  {\"id\": \"a\" \"name\": \"b\"}]}", 2, 14},
+        {"{\"objects\": [{\"id\": \"a\"},\n  {\"id\": \"a\"}]}", 2, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            (void)engine::SceneFile::parse(c.text, "inline.json");
+            ADD_FAILURE() << "no error";
+        } catch (const engine::SceneError& e) {
+            EXPECT_EQ(e.line(), c.line) << e.what();
+            EXPECT_EQ(e.column(), c.column) << e.what();
+            const std::string where =
+                "(line " + std::to_string(c.line) + ", column " + std::to_string(c.column) + ")";
+            EXPECT_NE(std::string(e.what()).find(where), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(SceneFile, AFileAboveTheSizeLimitIsRefusedBeforeItIsRead) {
+    test::SceneTestFiles files;
+    const auto path = files.write("Huge.json", "{\"objects\": []}");
+    // Sparse: the test writes nothing of the size it claims.
+    std::filesystem::resize_file(path, engine::SceneFile::kMaxFileBytes + 1);
+    try {
+        (void)engine::SceneFile::read(path);
+        FAIL() << "no error";
+    } catch (const engine::SceneError& e) {
+        EXPECT_EQ(e.file(), path.string());
+        EXPECT_NE(e.message().find("more than the 32 MiB"), std::string::npos) << e.message();
+    }
+    std::filesystem::resize_file(path, engine::SceneFile::kMaxFileBytes);
+    try {
+        (void)engine::SceneFile::read(path);
+        FAIL() << "no error";
+    } catch (const engine::SceneError& e) {
+        EXPECT_NE(e.message().find("a NUL byte"), std::string::npos)
+            << "a file at the limit is read: " << e.message();
     }
 }
 
