@@ -5,6 +5,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -321,7 +323,40 @@ TEST_F(PreferenceStoreFile, FlushWritesOnlyChangedKeysAndNothingWhenClean) {
     EXPECT_EQ(log.errorCount(), 0u);
 }
 
-TEST_F(PreferenceStoreFile, AFailedFlushIsReportedOnceAndRetriedLater) {
+/// Counts the sleeps of every SQLite connection of this process (its busy handler waits
+/// through the file system layer's sleep), while it is alive.
+class SleepCounter {
+  public:
+    SleepCounter() {
+        original_ = sqlite3_vfs_find(nullptr);
+        counting_ = *original_;
+        counting_.zName = "zs-counting-sleeps";
+        counting_.xSleep = [](sqlite3_vfs*, int microseconds) {
+            ++sleeps_;
+            return instance_->original_->xSleep(instance_->original_, microseconds);
+        };
+        instance_ = this;
+        sleeps_ = 0;
+        sqlite3_vfs_register(&counting_, 1);
+    }
+    ~SleepCounter() {
+        sqlite3_vfs_unregister(&counting_);
+        sqlite3_vfs_register(original_, 1);
+        instance_ = nullptr;
+    }
+    SleepCounter(const SleepCounter&) = delete;
+    SleepCounter& operator=(const SleepCounter&) = delete;
+    int sleeps() const { return sleeps_; }
+
+  private:
+    sqlite3_vfs* original_ = nullptr;
+    sqlite3_vfs counting_{};
+    static inline int sleeps_ = 0;
+    static inline SleepCounter* instance_ = nullptr;
+};
+
+TEST_F(PreferenceStoreFile, WhileAnotherProcessHoldsTheLockFlushesNeverWaitAndKeepTheChanges) {
+    SleepCounter counter;
     Log log;
     auto store = open(log);
     store->setInt("a", 1);
@@ -329,14 +364,67 @@ TEST_F(PreferenceStoreFile, AFailedFlushIsReportedOnceAndRetriedLater) {
 
     RawDb other(file_);
     other.exec("BEGIN IMMEDIATE");
+    for (int frame = 0; frame < 30; ++frame) {
+        store->setInt("a", 2);
+        store->setInt(fmt::format("b{}", frame % 3), frame);
+        store->flush();
+    }
+    EXPECT_EQ(counter.sleeps(), 0) << "a frame waited for the lock";
+    EXPECT_EQ(log.errorCount(), 0u) << "a lock is not an error while the changes are kept";
+    EXPECT_EQ(store->getInt("a"), 2);
+    other.exec("COMMIT");
+
+    store->flush();
+    EXPECT_EQ(other.queryInt("SELECT value FROM prefs WHERE key = 'a'"), 2);
+    EXPECT_EQ(other.queryInt("SELECT value FROM prefs WHERE key = 'b2'"), 29);
+    EXPECT_EQ(log.errorCount(), 0u);
+}
+
+TEST_F(PreferenceStoreFile, ChangesStillLockedOutAtShutdownAreNamedInTheLog) {
+    Log log;
+    {
+        auto store = open(log);
+        store->setInt("kept", 1);
+        store->flush();
+        RawDb other(file_);
+        other.exec("BEGIN IMMEDIATE");
+        store->setInt("lost", 2);
+        store->setString("also lost", "x");
+        store->flush();
+        store.reset();
+        other.exec("COMMIT");
+    }
+    ASSERT_EQ(log.errorCount(), 1u);
+    const std::string message = log.lines().back().text.str();
+    EXPECT_NE(message.find(file_.string()), std::string::npos) << message;
+    EXPECT_NE(message.find("'also lost', 'lost'"), std::string::npos) << message;
+    EXPECT_EQ(message.find("'kept'"), std::string::npos) << message;
+    auto reopened = open(log);
+    EXPECT_EQ(reopened->getInt("kept"), 1);
+    EXPECT_FALSE(reopened->hasKey("lost"));
+}
+
+TEST_F(PreferenceStoreFile, AFailedWriteIsReportedOnceAndRetriedLater) {
+    Log log;
+    auto store = open(log);
+    store->setInt("a", 1);
+    store->flush();
+
+    // Writes that fail for another reason than a lock, as on a full disk, until it is dropped.
+    RawDb other(file_);
+    other.exec(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON prefs BEGIN SELECT RAISE(ABORT, 'no room'); "
+        "END; CREATE TRIGGER refuseNew BEFORE INSERT ON prefs BEGIN "
+        "SELECT RAISE(ABORT, 'no room'); END");
     store->setInt("a", 2);
     store->flush();
     store->setInt("b", 3);
     store->flush();
     EXPECT_EQ(log.errorCount(), 1u);
     EXPECT_TRUE(log.contains(file_.string()));
+    EXPECT_TRUE(log.contains("no room"));
     EXPECT_EQ(store->getInt("a"), 2);
-    other.exec("COMMIT");
+    other.exec("DROP TRIGGER refuse; DROP TRIGGER refuseNew");
 
     store->flush();
     EXPECT_EQ(other.queryInt("SELECT value FROM prefs WHERE key = 'a'"), 2);
@@ -356,6 +444,100 @@ TEST_F(PreferenceStoreFile, ReportsAndLeavesAloneAPathItCannotUse) {
     store->setInt("k", 3);
     store->flush();
     EXPECT_EQ(store->getInt("k"), 3);
+}
+
+/// Runs `body` in a child process that file permissions apply to (as the user "nobody" when
+/// the tests run as root, whom they do not stop) and returns its exit code: 0 when every check
+/// of `body` held, else the number of the first that failed (it prints why).
+int inUnprivilegedChild(const std::function<int()>& body) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+            ::_exit(100);
+        }
+        int rc = 101;
+        try {
+            rc = body();
+        } catch (...) {
+        }
+        std::fflush(nullptr);
+        ::_exit(rc);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+}
+
+TEST_F(PreferenceStoreFile, AFileThatMayNotBeReadOrWrittenIsLeftAsItIs) {
+    using fs::perms;
+    struct Case {
+        const char* name;
+        perms file;
+        perms dir;
+        bool valuesRead;
+        const char* says;
+    };
+    const perms all = perms::owner_all | perms::group_all | perms::others_all;
+    const perms readable =
+        perms::owner_read | perms::owner_write | perms::group_read | perms::others_read;
+    const perms everyoneWrites = readable | perms::group_write | perms::others_write;
+    const perms dirReadOnly = perms::owner_all | perms::group_read | perms::group_exec |
+                              perms::others_read | perms::others_exec;
+    const Case cases[] = {
+        // A writable directory: the old rule moved an unreadable file aside as corrupt.
+        {"unreadable", perms::owner_read | perms::owner_write, all, false, "cannot read it"},
+        {"read-only directory", everyoneWrites, dirReadOnly, true, "will not be saved"},
+        {"read-only file and directory", readable, dirReadOnly, true, "will not be saved"},
+        {"read-only file", readable, all, true, "will not be saved"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = dir.path() / "preferences.sqlite";
+        {
+            Log log;
+            auto store = PreferenceStore::openFile(file, log);
+            store->setInt("k", 5);
+            store->setString("name", "saved");
+        }
+        const std::string before = readBytes(file);
+        fs::permissions(file, c.file);
+        fs::permissions(dir.path(), c.dir);
+
+        const int failed = inUnprivilegedChild([&] {
+            Log log;
+            auto store = PreferenceStore::openFile(file, log);
+            if (log.errorCount() != 1) {
+                return 1;
+            }
+            const std::string message = log.lines().back().text.str();
+            std::printf("%s\n", message.c_str());
+            if (message.find(file.string()) == std::string::npos ||
+                message.find(c.says) == std::string::npos) {
+                return 2;
+            }
+            if (store->isPersistent()) {
+                return 3;
+            }
+            if (store->getInt("k") != (c.valuesRead ? 5 : 0) ||
+                store->getString("name") != (c.valuesRead ? "saved" : "")) {
+                return 4;
+            }
+            store->setInt("k", 6);
+            store->flush();
+            return store->getInt("k") == 6 ? 0 : 5;
+        });
+        EXPECT_EQ(failed, 0);
+        fs::permissions(dir.path(), all);
+        fs::permissions(file, readable);
+        EXPECT_EQ(readBytes(file), before) << "the file was changed";
+        EXPECT_FALSE(fs::exists(withSuffix(file, ".corrupt-1"))) << "the file was moved aside";
+        Log log;
+        EXPECT_EQ(PreferenceStore::openFile(file, log)->getInt("k"), 5);
+    }
 }
 
 // A writer process is killed with SIGKILL in the middle of a storm of frames, each writing a
