@@ -23,6 +23,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "engine/core/Random.h"
+#include "tests/engine/prefs/StoreKillHarness.h"
+
 namespace engine {
 namespace {
 
@@ -540,132 +543,33 @@ TEST_F(PreferenceStoreFile, AFileThatMayNotBeReadOrWrittenIsLeftAsItIs) {
     }
 }
 
-// A writer process is killed with SIGKILL in the middle of a storm of frames, each writing a
-// block of keys and flushing, then reporting the frame number on a pipe. The file must open
-// cleanly and hold exactly the state after some frame no earlier than the last one reported,
-// and no later than the one after it: acknowledged frames are kept and frames are atomic.
-namespace storm {
-
-constexpr int kBlocks = 8;
-constexpr int kBlockSize = 8;
-constexpr int kSlots = kBlocks * kBlockSize;
-const std::string kPadding(300, '#');
-
-std::string stringFor(int frame, int slot) {
-    return fmt::format("frame {} slot {} {}", frame, slot, kPadding);
-}
-
-[[noreturn]] void runWriter(const fs::path& file, int ackFd) {
-    try {
-        Log log;
-        auto store = PreferenceStore::openFile(file, log);
-        if (log.errorCount() != 0 || !store->isPersistent()) {
-            ::_exit(3);
-        }
-        for (int frame = store->getInt("frame") + 1; frame < 10'000'000; ++frame) {
-            const int block = frame % kBlocks;
-            for (int slot = block * kBlockSize; slot < (block + 1) * kBlockSize; ++slot) {
-                store->setInt(fmt::format("i{}", slot), frame);
-                store->setFloat(fmt::format("f{}", slot), static_cast<float>(frame) + 0.5f);
-                store->setString(fmt::format("s{}", slot), stringFor(frame, slot));
-            }
-            store->setInt("frame", frame);
-            store->flush();
-            if (log.errorCount() != 0) {
-                ::_exit(4);
-            }
-            if (::write(ackFd, &frame, sizeof frame) != static_cast<ssize_t>(sizeof frame)) {
-                ::_exit(5);
-            }
-        }
-    } catch (...) {
-        ::_exit(6);
-    }
-    ::_exit(7);
-}
-
-/// Reads one frame number; nothing once the writer is gone and the pipe is drained.
-std::optional<int> readAck(int fd) {
-    int frame = 0;
-    std::size_t got = 0;
-    while (got < sizeof frame) {
-        const ssize_t n = ::read(fd, reinterpret_cast<char*>(&frame) + got, sizeof frame - got);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return std::nullopt;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    return frame;
-}
-
-/// Checks that `store` holds exactly what frames 1..`frame` wrote.
-void expectStateAfter(const PreferenceStore& store, int frame) {
-    for (int slot = 0; slot < kSlots; ++slot) {
-        const int block = slot / kBlockSize;
-        const int last = frame - ((frame - block) % kBlocks + kBlocks) % kBlocks;
-        SCOPED_TRACE(fmt::format("slot {}, last written in frame {}", slot, last));
-        if (last <= 0) {
-            EXPECT_FALSE(store.hasKey(fmt::format("i{}", slot)));
-            continue;
-        }
-        EXPECT_EQ(store.getInt(fmt::format("i{}", slot)), last);
-        EXPECT_EQ(store.getFloat(fmt::format("f{}", slot)), static_cast<float>(last) + 0.5f);
-        EXPECT_EQ(store.getString(fmt::format("s{}", slot)), stringFor(last, slot));
-    }
-}
-
-}  // namespace storm
+// A writer killed with SIGKILL in the middle of a storm of flushed frames (StoreKillHarness.h)
+// loses at most the frame it had not reported, and its file opens in place. Each round goes on
+// with the same file, so the recovery of a file left by a killed writer is itself followed by
+// more writes and another kill. scripts/store_kill.sh runs many more rounds.
 
 TEST_F(PreferenceStoreFile, WriterKilledMidStormLosesAtMostTheUnacknowledgedFrame) {
-    // Each round continues the same file, so recovery of a file left by a killed writer is
-    // itself followed by more writes and another kill.
-    const int acksBeforeKill[] = {40, 1, 75, 13, 120};
     int lastAck = 0;
-    for (const int wanted : acksBeforeKill) {
-        SCOPED_TRACE(fmt::format("round killing after {} acknowledged frames", wanted));
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(fds[0]);
-            storm::runWriter(file_, fds[1]);
-        }
-        ::close(fds[1]);
-        int seen = 0;
-        while (seen < wanted) {
-            const std::optional<int> ack = storm::readAck(fds[0]);
-            if (!ack) {
-                break;
-            }
-            lastAck = *ack;
-            ++seen;
-        }
-        ::kill(child, SIGKILL);
-        // Frames acknowledged before the kill landed are acknowledged too.
-        while (const std::optional<int> ack = storm::readAck(fds[0])) {
-            lastAck = *ack;
-            ++seen;
-        }
-        ::close(fds[0]);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-            << "the writer stopped by itself with status " << WEXITSTATUS(status);
-        ASSERT_GE(seen, wanted);
+    for (const int acks : {40, 1, 75, 13, 120}) {
+        SCOPED_TRACE(fmt::format("round killing after {} acknowledged frames", acks));
+        const store_kill::RoundResult round = store_kill::killRound(file_, {acks, 0}, lastAck);
+        EXPECT_EQ(round.failure, "");
+        EXPECT_GE(round.lastAck, lastAck + acks);
+        lastAck = round.frame;
+    }
+}
 
-        Log log;
-        auto store = open(log);
-        ASSERT_EQ(log.errorCount(), 0u) << Log::format(log.lines().front());
-        ASSERT_TRUE(store->isPersistent());
-        const int frame = store->getInt("frame");
-        EXPECT_GE(frame, lastAck);
-        EXPECT_LE(frame, lastAck + 1);
-        storm::expectStateAfter(*store, frame);
-        lastAck = frame;
+TEST_F(PreferenceStoreFile, WriterKilledAtRandomMomentsKeepsEveryFlushedFrame) {
+    // Moments from the writer's start: opening the file, its first writes, a storm under way.
+    Random random(12);
+    int lastAck = 0;
+    for (int round = 0; round < 16; ++round) {
+        const auto delay = static_cast<std::uint32_t>(random.range(0, 40'000));
+        SCOPED_TRACE(fmt::format("round {}, killed after {} us", round, delay));
+        const store_kill::RoundResult result =
+            store_kill::killRound(file_, {std::nullopt, delay}, lastAck);
+        ASSERT_EQ(result.failure, "");
+        lastAck = result.frame;
     }
 }
 
