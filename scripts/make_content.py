@@ -13,6 +13,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 from scene_builder import Scene, call, comp, cref, ref  # noqa: E402
+import content_ads  # noqa: E402
+import content_doors  # noqa: E402
 import content_weapons  # noqa: E402
 import content_zombies  # noqa: E402
 
@@ -116,6 +118,7 @@ def main_menu():
     s.add("LoadingScreen", active=False)
     s.add("ProgressBar", parent="LoadingScreen", active=False,
           components=[comp("Slider", minValue=0.0, maxValue=1.0, value=0.0)])
+    s.extend(content_ads.ads_object())
     return s
 
 
@@ -179,9 +182,9 @@ def level(name, size, walls, start, exit_pos, level_timer, opening_cutscene, pic
     for c in CHARACTERS:
         character(s, c, start)
 
-    s.add("MainCamera", pos=[0, 12, start[2] - 10], rot=[45, 0, 0], components=[
-        comp("Camera", fieldOfView=60.0), comp("BlurEffect", enabled=False),
-        comp("BloodScreenFilter", bloodAmount=0.0)])
+    s.add("MainCamera", tag="MainCamera", pos=[0, 12, start[2] - 10], rot=[45, 0, 0],
+          components=[comp("Camera", fieldOfView=60.0), comp("BlurEffect", enabled=False),
+                      comp("BloodScreenFilter", bloodAmount=0.0)])
     s.add("GameOverCam", pos=[0, 20, 0], rot=[90, 0, 0],
           components=[comp("BloodScreenFilter", bloodAmount=0.0)])
 
@@ -277,11 +280,14 @@ def main():
     scenes = os.path.join(ROOT, "scenes")
     os.makedirs(scenes, exist_ok=True)
     main_menu().write(os.path.join(scenes, "MainMenu.json"))
-    tutorial().write(os.path.join(scenes, "Tutorial.json"))
+    tutorial_scene = tutorial()
+    content_doors.tutorial(tutorial_scene, GC)  # the locked exit door, its key and markers
+    tutorial_scene.write(os.path.join(scenes, "Tutorial.json"))
     level2().write(os.path.join(scenes, "Level2.json"))
+    content_ads.ad_view_scene().write(os.path.join(scenes, "AdViewScene.json"))
     with open(os.path.join(ROOT, "build.json"), "w", encoding="utf-8") as f:
         json.dump({"scenes": ["scenes/MainMenu.json", "scenes/Tutorial.json",
-                              "scenes/Level2.json"]}, f, indent=1)
+                              "scenes/Level2.json"] + content_ads.BUILD_SCENES}, f, indent=1)
         f.write("\n")
 
 

@@ -1,6 +1,7 @@
 #include "apps/zsim/Autopilot.h"
 
 #include <cmath>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -10,8 +11,10 @@
 #include "engine/navigation/NavigationWorld.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Camera.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Button.h"
+#include "plugins/hud/HudCanvas.h"
 
 namespace zsim {
 
@@ -31,6 +34,12 @@ constexpr float kEyeHeight = 1.5f;
 constexpr float kPickupDetour = 12.0f;
 constexpr float kPickupReach = 1.5f;
 constexpr int kLowAmmo = 10;
+// The open button of the door the player stands at; keys are buttons named "...Key".
+constexpr const char* kOpenDoorButton = "OpenDoorButton";
+constexpr const char* kKeySuffix = "Key";
+// A refused press (from beside the door) is tried again after a step or two.
+constexpr double kDoorPressPauseSeconds = 1.5;
+constexpr engine::Color kObjectiveTint{1.0f, 0.0f, 0.0f, 1.0f};
 }  // namespace
 
 Autopilot::Autopilot(engine::World& world, Reporter& reporter, const RunOptions& options)
@@ -165,6 +174,13 @@ void Autopilot::inLevel(engine::GameObject& player) {
         }
         return;
     }
+    if (useDoorsAndKeys(position)) {
+        return;
+    }
+    if (const auto objective = redMarkerOnTheGround()) {
+        walkTowards(position, *objective);
+        return;
+    }
     if (const engine::GameObject* exit = world_.find("Exit")) {
         walkTowards(position, exit->transform().position());
     }
@@ -268,6 +284,44 @@ const engine::GameObject* Autopilot::nearbyPickup(engine::Vec3 position) const {
         }
     }
     return best;
+}
+
+bool Autopilot::useDoorsAndKeys(engine::Vec3 position) {
+    const double now = world_.time().realTimeSinceStart;
+    if (visible(kOpenDoorButton) && now >= nextDoorPressAt_) {
+        nextDoorPressAt_ = now + kDoorPressPauseSeconds;
+        return press(kOpenDoorButton);
+    }
+    for (engine::Button* button : engine::ui::activeButtons(world_)) {
+        const engine::GameObject& object = button->gameObject();
+        const std::string& name = object.name();
+        const bool isKey =
+            name.size() >= std::strlen(kKeySuffix) &&
+            name.compare(name.size() - std::strlen(kKeySuffix), std::string::npos, kKeySuffix) == 0;
+        if (isKey && glm::length(object.transform().position() - position) < kPickupReach) {
+            return press(name);
+        }
+    }
+    return false;
+}
+
+std::optional<engine::Vec3> Autopilot::redMarkerOnTheGround() const {
+    const engine::Camera* camera = engine::Camera::main(world_);
+    if (!camera) {
+        return std::nullopt;
+    }
+    for (const hud::DrawnMarker& marker : world_.service<hud::HudCanvas>().drawn()) {
+        if (!marker.onScreen || !(marker.tint == kObjectiveTint)) {
+            continue;
+        }
+        // The ground is level at height 0: follow the line of sight through the marker down
+        // to it.
+        const engine::Ray ray = camera->screenPointToRay(marker.screenPosition);
+        if (ray.direction.y < -1e-4f) {
+            return ray.at(-ray.origin.y / ray.direction.y);
+        }
+    }
+    return std::nullopt;
 }
 
 void Autopilot::walkTowards(engine::Vec3 from, engine::Vec3 goal) {

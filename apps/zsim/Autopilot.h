@@ -23,6 +23,10 @@ class Reporter;
 /// land) and acts only through what a player has: pressing buttons and pushing the movement
 /// axes. It never calls a game component.
 ///
+/// In a level it follows the HUD's red marker (the current objective) while it is on the screen,
+/// working out where on the ground it points, presses a door's open button when one comes up,
+/// and picks up keys within reach; with no red marker in view it heads for the exit.
+///
 /// The campaign: pick Carlos, open the first level, walk to its exit, note the level-clear panel,
 /// go on to the next level and clear it too, return to the main menu, and check that every level
 /// lock is gone.
@@ -46,6 +50,10 @@ class Autopilot {
     /// With the inventory open: a health pack when the glow is lit, else the next weapon.
     void useInventory();
     const engine::GameObject* nearbyPickup(engine::Vec3 position) const;
+    /// Presses a door's open button or a key within reach; true when it pressed one.
+    bool useDoorsAndKeys(engine::Vec3 position);
+    /// Where on the ground the red HUD marker on the screen points, if one is in view.
+    std::optional<engine::Vec3> redMarkerOnTheGround() const;
     bool press(const std::string& button);
     void walkTowards(engine::Vec3 from, engine::Vec3 goal);
     void stop();
@@ -66,6 +74,7 @@ class Autopilot {
     double routePlannedAt_ = -1.0;
     bool sawGameOver_ = false;
     bool healthPacksLeft_ = true;
+    double nextDoorPressAt_ = 0.0;
     // The equip buttons of the inventory panel, in the order the autopilot falls back on them.
     static constexpr std::array<const char*, 4> kWeaponButtons{"RifleButton", "ShotGunButton",
                                                                "HandGunButton", "RPGButton"};

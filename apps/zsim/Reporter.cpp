@@ -8,7 +8,10 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Text.h"
 #include "game/level/GameController.h"
+#include "game/scripting/vSimpleDoor.h"
 #include "game/shell/PrefKeys.h"
+#include "plugins/ads/AdSimulator.h"
+#include "plugins/hud/HudMarker.h"
 #include "plugins/screenfx/BloodScreenFilter.h"
 #include "plugins/shooter/PlayerController.h"
 
@@ -26,7 +29,34 @@ constexpr std::array kAdvertFlags{PrefKeys::AdPause, PrefKeys::AdClear, PrefKeys
 }  // namespace
 
 Reporter::Reporter(engine::World& world, std::ostream& out, bool quiet)
-    : world_(world), out_(out), quiet_(quiet) {}
+    : world_(world), out_(out), quiet_(quiet) {
+    world_.service<ads::AdSimulator>().setObserver(
+        [this](const ads::AdEvent& event) { advert(event); });
+}
+
+void Reporter::advert(const ads::AdEvent& event) {
+    using Kind = ads::AdEvent::Kind;
+    switch (event.kind) {
+        case Kind::VideoShown:
+            note("advert shown: " + event.placement);
+            break;
+        case Kind::InterstitialLoadRequested:
+            note("interstitial load: " + event.placement);
+            break;
+        case Kind::InterstitialLoaded:
+            note("interstitial loaded: " + event.placement);
+            break;
+        case Kind::InterstitialLoadFailed:
+            note(fmt::format("interstitial load failed: {} ({})", event.placement, event.detail));
+            break;
+        case Kind::InterstitialShown:
+            note("interstitial shown: " + event.placement);
+            break;
+        case Kind::InterstitialClosed:
+            note("interstitial closed: " + event.placement);
+            break;
+    }
+}
 
 void Reporter::note(const std::string& text) {
     if (!quiet_) {
@@ -36,6 +66,7 @@ void Reporter::note(const std::string& text) {
 
 void Reporter::buttonPressed(const std::string& name) {
     note("press " + name);
+    pressed_ = true;
 }
 
 std::string Reporter::labelText(const std::string& objectName) const {
@@ -52,10 +83,15 @@ void Reporter::afterFrame() {
     if (scene != lastScene_) {
         lastScene_ = scene;
         panelShown_.clear();
+        markers_.clear();
+        doors_.clear();
         note("scene " + scene);
     }
     watchPanels();
     watchAdverts();
+    watchMarkers();
+    watchDoors();
+    pressed_ = false;
     if (world_.time().timeSinceStart >= nextStatusAt_) {
         nextStatusAt_ = world_.time().timeSinceStart + 1.0;
         printStatus();
@@ -116,6 +152,68 @@ void Reporter::watchAdverts() {
             note(fmt::format("advert requested ({})", key));
         }
         was = value;
+    }
+}
+
+namespace {
+
+std::string tintName(engine::Color c) {
+    if (c == engine::Color{1.0f, 0.0f, 0.0f, 1.0f}) {
+        return "red";
+    }
+    if (c == engine::Color{1.0f, 1.0f, 1.0f, 1.0f}) {
+        return "white";
+    }
+    return fmt::format("({:.2f}, {:.2f}, {:.2f}, {:.2f})", c.r, c.g, c.b, c.a);
+}
+
+}  // namespace
+
+void Reporter::watchMarkers() {
+    std::map<std::string, MarkerSeen> now;
+    for (const hud::HudMarker* marker : world_.findAll<hud::HudMarker>()) {
+        if (!marker->isRegistered()) {
+            continue;  // not on the HUD yet
+        }
+        const std::string& name = marker->gameObject().name();
+        const MarkerSeen seen{marker->isShown(), marker->tint, marker->label};
+        const MarkerSeen was = markers_.count(name) ? markers_[name] : MarkerSeen{};
+        const std::string what = fmt::format("marker \"{}\"", marker->label);
+        if (seen.shown && !was.shown) {
+            note(fmt::format("{} shown ({})", what, tintName(seen.tint)));
+        } else if (!seen.shown && was.shown) {
+            note(what + " hidden");
+        } else if (seen.shown && !(seen.tint == was.tint)) {
+            note(fmt::format("{} turns {}", what, tintName(seen.tint)));
+        }
+        now[name] = seen;
+    }
+    for (const auto& [name, was] : markers_) {
+        if (was.shown && !now.count(name)) {
+            note(fmt::format("marker \"{}\" hidden", was.label));
+        }
+    }
+    markers_ = std::move(now);
+}
+
+void Reporter::watchDoors() {
+    const GameController* controller = world_.findFirst<GameController>();
+    for (const vSimpleDoor* door : world_.findAll<vSimpleDoor>()) {
+        const std::string& name = door->gameObject().name();
+        const DoorSeen seen{door->isOpen, door->IsDoorLocked};
+        auto [it, first] = doors_.try_emplace(name, seen);
+        DoorSeen& was = it->second;
+        if (!first && was.locked && !seen.locked) {
+            note(fmt::format("door {} unlocked", name));
+        }
+        if (!first && seen.open != was.open) {
+            note(fmt::format("door {} {}", name, seen.open ? "opened" : "closed"));
+        }
+        if (pressed_ && seen.locked && controller && controller->Door.get() == door) {
+            const engine::Text* message = door->doorlockedText.get();
+            note(fmt::format("door {} is locked: \"{}\"", name, message ? message->text : ""));
+        }
+        was = seen;
     }
 }
 

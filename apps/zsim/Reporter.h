@@ -4,15 +4,22 @@
 #include <ostream>
 #include <string>
 
+#include "engine/core/Math.h"
+
 namespace engine {
 class World;
+}
+namespace ads {
+struct AdEvent;
 }
 
 namespace zsim {
 
 /// Prints what a player would see: a status line about once a second of game time (countdown,
 /// time spent, health, kills), a line for every panel that comes up, every button the autopilot
-/// presses and every advert requested.
+/// presses, every advert requested, every advert the ad networks show (videos with their
+/// placement; interstitial loads, shows and closes), every HUD marker shown, hidden or
+/// recoloured, and every door opened, closed, unlocked or found locked.
 class Reporter {
   public:
     Reporter(engine::World& world, std::ostream& out, bool quiet);
@@ -28,6 +35,9 @@ class Reporter {
     void printStatus();
     void watchPanels();
     void watchAdverts();
+    void watchMarkers();
+    void watchDoors();
+    void advert(const ads::AdEvent& event);
 
     engine::World& world_;
     std::ostream& out_;
@@ -36,6 +46,20 @@ class Reporter {
     std::map<std::string, bool> panelShown_;
     std::map<std::string, int> advertFlags_;
     std::string lastScene_;
+    struct MarkerSeen {
+        bool shown = false;
+        engine::Color tint;
+        std::string label;
+    };
+    // By the marker's object name; a marker whose object is gone or put away counts as hidden.
+    std::map<std::string, MarkerSeen> markers_;
+    struct DoorSeen {
+        bool open = false;
+        bool locked = false;
+    };
+    std::map<std::string, DoorSeen> doors_;
+    // A button was pressed since the last frame (the open-door button answers at once).
+    bool pressed_ = false;
 };
 
 }  // namespace zsim

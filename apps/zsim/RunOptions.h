@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "plugins/ads/AdSimulator.h"
+
 namespace zsim {
 
 /// How one headless run is set up.
@@ -25,6 +27,10 @@ struct RunOptions {
     std::filesystem::path logFile;
     /// The autopilot stands still and lets itself be bitten to death (shows the game over).
     bool standStill = false;
+
+    // Adverts: what the simulated ad networks answer (--ads, --ad-result), over the scenes'
+    // own settings.
+    ads::AdSimulationOverrides adverts;
 };
 
 /// What a run ended with.

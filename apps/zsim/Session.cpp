@@ -4,6 +4,7 @@
 
 #include "engine/core/World.h"
 #include "engine/scene/SceneManager.h"
+#include "plugins/ads/AdSimulator.h"
 
 namespace zsim {
 
@@ -13,6 +14,7 @@ constexpr float kFrameSeconds = 1.0f / 60.0f;
 
 Session::Session(RunOptions options, std::ostream& out) : options_(std::move(options)), out_(out) {
     world_ = std::make_unique<engine::World>(options_.seed);
+    world_->service<ads::AdSimulator>().setOverrides(options_.adverts);
     if (!options_.logFile.empty()) {
         logFile_.open(options_.logFile);
         if (!logFile_) {

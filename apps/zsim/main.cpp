@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "apps/zsim/AdOptions.h"
 #include "apps/zsim/BatchRunner.h"
 #include "apps/zsim/Session.h"
 
@@ -42,6 +43,26 @@ int main(int argc, char** argv) {
     app.add_flag("--stand-still", options.standStill,
                  "the autopilot stands still and is bitten to death (shows the game over)");
 
+    // Adverts of the simulated ad networks.
+    std::string adsWhen;
+    std::string adResult;
+    auto checked = [](auto apply, const char* description) {
+        return CLI::Validator(
+            [apply](std::string& text) {
+                ads::AdSimulationOverrides scratch;
+                return apply(text, scratch);
+            },
+            description);
+    };
+    app.add_option("--ads", adsWhen,
+                   "when adverts are ready: ready, never, or after:N seconds (default: as the "
+                   "scene says, ready)")
+        ->check(checked(zsim::applyAdsOption, "ready|never|after:N"));
+    app.add_option("--ad-result", adResult,
+                   "what every video reports: finished, skipped or failed (default: as the scene "
+                   "says, finished)")
+        ->check(checked(zsim::applyAdResultOption, "finished|skipped|failed"));
+
     CLI::App* scene = app.add_subcommand("scene", "play one scene of the build list for a while");
     std::string sceneName;
     scene->add_option("name", sceneName, "scene name (file stem in the build list)")->required();
@@ -57,6 +78,12 @@ int main(int argc, char** argv) {
     batch->add_option("--jobs", jobs, "parallel runs (default: one per core)");
 
     CLI11_PARSE(app, argc, argv);
+    if (!adsWhen.empty()) {
+        zsim::applyAdsOption(adsWhen, options.adverts);
+    }
+    if (!adResult.empty()) {
+        zsim::applyAdResultOption(adResult, options.adverts);
+    }
 
     if (*batch) {
         return zsim::runBatch(options, seeds, jobs, std::cout) ? 0 : 1;

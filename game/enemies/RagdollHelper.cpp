@@ -11,6 +11,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
+#include "plugins/hud/HudMarker.h"
 #include "plugins/shooter/AIController.h"
 
 namespace {
@@ -33,11 +34,8 @@ const engine::Registration<RagdollHelper> registration("RagdollHelper", [](auto&
     t.op("setKinematic", &RagdollHelper::setKinematic);
 });
 
-// The enemy brain and the marker live above or beside this layer, so they are reached through
-// the registry by name.
+// The shooting brain lives beside this class, so it is reached through the registry by name.
 constexpr const char* kShootingAIType = "ShootingAI";
-constexpr const char* kHudMarkerType = "HudMarker";
-constexpr const char* kHudMarkerShow = "show";
 
 engine::Component* componentNamed(const engine::GameObject& object, const char* typeName) {
     const engine::ComponentType* type = engine::ComponentRegistry::instance().find(typeName);
@@ -206,8 +204,8 @@ void RagdollHelper::turnOn() {
     if (engine::Component* shooting = componentNamed(self, kShootingAIType)) {
         shooting->setEnabled(true);
     }
-    if (engine::Component* marker = componentNamed(self, kHudMarkerType)) {
-        world().callOperation(*marker, kHudMarkerShow, engine::Value{});
+    if (auto* marker = self.getComponent<hud::HudMarker>()) {
+        marker->show();
     }
     if (auto* agent = self.getComponent<engine::NavMeshAgent>()) {
         agent->setEnabled(true);
