@@ -358,29 +358,51 @@ class SleepCounter {
     static inline SleepCounter* instance_ = nullptr;
 };
 
-TEST_F(PreferenceStoreFile, WhileAnotherProcessHoldsTheLockFlushesNeverWaitAndKeepTheChanges) {
-    SleepCounter counter;
-    Log log;
-    auto store = open(log);
-    store->setInt("a", 1);
-    store->flush();
-
-    RawDb other(file_);
-    other.exec("BEGIN IMMEDIATE");
-    for (int frame = 0; frame < 30; ++frame) {
-        store->setInt("a", 2);
-        store->setInt(fmt::format("b{}", frame % 3), frame);
+TEST_F(PreferenceStoreFile, FlushesThatFailNeverWaitKeepTheChangesAndRetryLater) {
+    struct Case {
+        const char* name;
+        const char* block;
+        const char* unblock;
+        std::size_t errors;  // a lock is not an error while the changes are kept
+        const char* says;
+    };
+    const Case cases[] = {
+        {"another process holds the write lock", "BEGIN IMMEDIATE", "COMMIT", 0, ""},
+        // Writes that fail for another reason, as on a full disk: reported once.
+        {"every write fails",
+         "CREATE TRIGGER refuse BEFORE UPDATE ON prefs BEGIN SELECT RAISE(ABORT, 'no room'); "
+         "END; CREATE TRIGGER refuseNew BEFORE INSERT ON prefs BEGIN "
+         "SELECT RAISE(ABORT, 'no room'); END",
+         "DROP TRIGGER refuse; DROP TRIGGER refuseNew", 1, "no room"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = dir.path() / "preferences.sqlite";
+        SleepCounter counter;
+        Log log;
+        auto store = PreferenceStore::openFile(file, log);
+        store->setInt("a", 1);
         store->flush();
-    }
-    EXPECT_EQ(counter.sleeps(), 0) << "a frame waited for the lock";
-    EXPECT_EQ(log.errorCount(), 0u) << "a lock is not an error while the changes are kept";
-    EXPECT_EQ(store->getInt("a"), 2);
-    other.exec("COMMIT");
 
-    store->flush();
-    EXPECT_EQ(other.queryInt("SELECT value FROM prefs WHERE key = 'a'"), 2);
-    EXPECT_EQ(other.queryInt("SELECT value FROM prefs WHERE key = 'b2'"), 29);
-    EXPECT_EQ(log.errorCount(), 0u);
+        RawDb other(file);
+        other.exec(c.block);
+        for (int frame = 0; frame < 30; ++frame) {
+            store->setInt("a", 2);
+            store->setInt(fmt::format("b{}", frame % 3), frame);
+            store->flush();
+        }
+        EXPECT_EQ(counter.sleeps(), 0) << "a frame waited for the lock";
+        EXPECT_EQ(log.errorCount(), c.errors);
+        EXPECT_TRUE(c.errors == 0 || (log.contains(file.string()) && log.contains(c.says)));
+        EXPECT_EQ(store->getInt("a"), 2);
+        other.exec(c.unblock);
+
+        store->flush();
+        EXPECT_EQ(other.queryInt("SELECT value FROM prefs WHERE key = 'a'"), 2);
+        EXPECT_EQ(other.queryInt("SELECT value FROM prefs WHERE key = 'b2'"), 29);
+        EXPECT_EQ(log.errorCount(), c.errors);
+    }
 }
 
 TEST_F(PreferenceStoreFile, ChangesStillLockedOutAtShutdownAreNamedInTheLog) {
@@ -405,34 +427,6 @@ TEST_F(PreferenceStoreFile, ChangesStillLockedOutAtShutdownAreNamedInTheLog) {
     auto reopened = open(log);
     EXPECT_EQ(reopened->getInt("kept"), 1);
     EXPECT_FALSE(reopened->hasKey("lost"));
-}
-
-TEST_F(PreferenceStoreFile, AFailedWriteIsReportedOnceAndRetriedLater) {
-    Log log;
-    auto store = open(log);
-    store->setInt("a", 1);
-    store->flush();
-
-    // Writes that fail for another reason than a lock, as on a full disk, until it is dropped.
-    RawDb other(file_);
-    other.exec(
-        "CREATE TRIGGER refuse BEFORE UPDATE ON prefs BEGIN SELECT RAISE(ABORT, 'no room'); "
-        "END; CREATE TRIGGER refuseNew BEFORE INSERT ON prefs BEGIN "
-        "SELECT RAISE(ABORT, 'no room'); END");
-    store->setInt("a", 2);
-    store->flush();
-    store->setInt("b", 3);
-    store->flush();
-    EXPECT_EQ(log.errorCount(), 1u);
-    EXPECT_TRUE(log.contains(file_.string()));
-    EXPECT_TRUE(log.contains("no room"));
-    EXPECT_EQ(store->getInt("a"), 2);
-    other.exec("DROP TRIGGER refuse; DROP TRIGGER refuseNew");
-
-    store->flush();
-    EXPECT_EQ(other.queryInt("SELECT value FROM prefs WHERE key = 'a'"), 2);
-    EXPECT_EQ(other.queryInt("SELECT value FROM prefs WHERE key = 'b'"), 3);
-    EXPECT_EQ(log.errorCount(), 1u);
 }
 
 TEST_F(PreferenceStoreFile, ReportsAndLeavesAloneAPathItCannotUse) {
