@@ -1,6 +1,8 @@
 #include "engine/prefs/PreferenceStore.h"
 
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -168,6 +170,18 @@ std::string fileUri(const fs::path& path, std::string_view query) {
     return uri;
 }
 
+// Exactly the same: floats by their bits, so -0 replaces +0 (they compare equal) and a NaN
+// counts as the same NaN (it equals nothing, so it would be written every time).
+template <class Value>
+bool sameValue(const Value& a, const Value& b) {
+    const float* x = std::get_if<float>(&a);
+    const float* y = std::get_if<float>(&b);
+    if (x != nullptr && y != nullptr) {
+        return std::bit_cast<std::uint32_t>(*x) == std::bit_cast<std::uint32_t>(*y);
+    }
+    return a == b;
+}
+
 }  // namespace
 
 std::unique_ptr<PreferenceStore> PreferenceStore::openFile(const fs::path& path, Log& log) {
@@ -324,7 +338,7 @@ void PreferenceStore::set(std::string_view key, Value value) {
     auto it = values_.find(key);
     if (it == values_.end()) {
         values_.emplace(std::string(key), std::move(value));
-    } else if (it->second == value) {
+    } else if (sameValue(it->second, value)) {
         // Components that store the same setting every frame must not cost a write per frame.
         return;
     } else {

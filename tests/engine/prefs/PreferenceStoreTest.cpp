@@ -193,6 +193,18 @@ TEST_P(PreferenceStoreBehaviour, KeysAreCaseSensitive) {
     });
 }
 
+TEST_P(PreferenceStoreBehaviour, AFloatReplacesOneThatComparesEqualButDiffers) {
+    // +0 and -0 compare equal; the second write must still take (found by the fuzz target).
+    store_->setFloat("fromPlus", 0.0f);
+    store_->setFloat("fromPlus", -0.0f);
+    store_->setFloat("fromMinus", -0.0f);
+    store_->setFloat("fromMinus", 0.0f);
+    checkNowAndAfterReopen([](const PreferenceStore& store) {
+        EXPECT_TRUE(std::signbit(store.getFloat("fromPlus")));
+        EXPECT_FALSE(std::signbit(store.getFloat("fromMinus")));
+    });
+}
+
 TEST_P(PreferenceStoreBehaviour, WritingAKeyReplacesItsValueAndType) {
     store_->setInt("k", 1);
     store_->setInt("k", 2);
