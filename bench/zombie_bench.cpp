@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/StepClock.h"
 #include "engine/animation/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/World.h"
@@ -30,7 +31,6 @@
 namespace {
 
 using engine::Vec3;
-using Clock = std::chrono::steady_clock;
 
 constexpr float kFrameSeconds = 1.0f / 60.0f;
 constexpr float kSpacing = 3.0f;
@@ -38,23 +38,7 @@ constexpr float kPlayerSpeed = 2.0f;
 constexpr double kWarmUpSeconds = 8.0;
 constexpr int kFrames = 600;
 
-/// Marks the start (first) or end (last) of the per-frame step: components run in creation
-/// order, so the time between the two is the step of everything created in between.
-class StepClock : public engine::Component {
-  public:
-    static inline Clock::time_point started;
-    static inline double lastStepSeconds = 0.0;
-    bool isEnd = false;
-    void onUpdate() override {
-        const Clock::time_point now = Clock::now();
-        if (isEnd) {
-            lastStepSeconds = std::chrono::duration<double>(now - started).count();
-        } else {
-            started = now;
-        }
-    }
-};
-const engine::Registration<StepClock> clockRegistration("BenchStepClock", nullptr);
+using bench::StepClock;
 
 struct Level {
     std::unique_ptr<engine::World> world = std::make_unique<engine::World>(3);
@@ -111,7 +95,7 @@ struct Level {
             }
         }
         root.addComponent<engine::NavMeshAgent>();
-        test::describeZombieAnimator(root.addComponent<engine::Animator>());
+        test::useZombieAnimator(w, root.addComponent<engine::Animator>());
         auto& audio = root.addComponent<engine::AudioSource>();
         audio.clip = {"groan", 2.0f};
         audio.playOnAwake = false;

@@ -29,7 +29,8 @@ tuples; `on_death` / `on_getup` are lists of `call(...)` entries (scene_builder.
         (zombie_animator), AudioSource, Ragdoll, RagdollHelper and ZombieAI (`corpse`: the id of
         a corpse_template; bite of 10). Its child "<id>Body" is hidden at death; under it the
         body parts "<id>Hips", "<id>Spine", "<id>Head" (tag "Zombie", a collider, a kinematic
-        RigidBody and a ZombieHitRelay with headDamage 1, 1, 3) and the feet and toes. Then the
+        RigidBody with gravity, so that the body falls once it turns into a ragdoll, and a
+        ZombieHitRelay with headDamage 1, 1, 3) and the feet and toes. Then the
         walking points "<id>Walk<i>" and revive positions "<id>Revive<i>" (root marker objects,
         one per entry of `walk_points` / `revive_positions`; give at least two revive
         positions).
@@ -37,6 +38,13 @@ tuples; `on_death` / `on_getup` are lists of `call(...)` entries (scene_builder.
     dummy_zombie(id, pos, health=100, on_death=(), parent=None) -> list[dict]
         A zombie in the dummy mode (aiState "Dummy"): the same body, no walking points, revive
         positions or corpse; it stands until killed, then falls as a ragdoll.
+
+    zombie_template(id="Zombie") -> list[dict]
+        patrolling_zombie with its defaults as a template root at the origin, without walking
+        points, revive positions or corpse: the zombie the levels place, for the tests to copy.
+
+    templates() -> Scene
+        The file of templates for the named-resource store (content/templates/Zombie.json).
 """
 
 import os
@@ -136,7 +144,7 @@ def _zombie(s, id, pos, brain, parent):
     for name, position, collider, head_damage in BODY_PARTS:
         s.add(f"{id}{name}", name=name, parent=body, tag="Zombie", pos=position, components=[
             collider,
-            comp("RigidBody", isKinematic=True, useGravity=False),
+            comp("RigidBody", isKinematic=True),
             comp("ZombieHitRelay", headDamage=head_damage),
         ])
     for foot, position, toes in FEET:
@@ -169,3 +177,16 @@ def dummy_zombie(id, pos, health=100, on_death=(), parent=None):
                                  OnDeath=list(on_death)), parent)
 
     return _objects(build)
+
+
+def zombie_template(id="Zombie"):
+    objects = patrolling_zombie(id, [0.0, 0.0, 0.0], walk_points=[], revive_positions=[],
+                                corpse=None)
+    objects[0]["template"] = True
+    return objects
+
+
+def templates():
+    s = Scene()
+    s.extend(zombie_template())
+    return s

@@ -15,6 +15,8 @@ sys.path.insert(0, os.path.dirname(__file__))
 from scene_builder import Scene, call, comp, cref, ref  # noqa: E402
 import content_ads  # noqa: E402
 import content_doors  # noqa: E402
+import content_scripting  # noqa: E402
+import content_shooters  # noqa: E402
 import content_weapons  # noqa: E402
 import content_zombies  # noqa: E402
 
@@ -135,12 +137,14 @@ def floor_and_walls(s, size, walls):
 
 def character(s, name, start):
     """A playable character, placed inactive: the level controller activates the chosen one.
-    It starts with the rifle in hand and carries all four weapons."""
+    It starts with the rifle in hand and carries all four weapons. Its capsule reaches a little
+    below its feet: a soldier's line of sight to the character's position then meets the capsule
+    before the floor it stands on."""
     s.add(name, tag="Player", active=False, pos=start, components=[
         comp("PlayerController", maxHealth=100.0, currentHealth=100.0,
              onDead=[call(GC, "GameOver", component=GC)]),
         comp("PlayerMovement", walkSpeed=4.0),
-        comp("CapsuleCollider", radius=0.4, height=1.8, center=[0, 0.9, 0]),
+        comp("CapsuleCollider", radius=0.4, height=1.9, center=[0, 0.9, 0]),
         comp("RigidBody", isKinematic=True, useGravity=False),
         comp("IAmPlayer"),
     ] + content_weapons.character_components(name, pick_gun="Rifle", ammo_label="AmmoText"))
@@ -265,15 +269,17 @@ def tutorial():
 def level2():
     walls = [([0, 1, 20], [40, 2, 1]), ([0, 1, -20], [40, 2, 1]), ([20, 1, 0], [1, 2, 40]),
              ([-20, 1, 0], [1, 2, 40]), ([6, 1, 2], [20, 2, 1])]
-    return level("Level2", 40, walls, start=[0, 0, -15], exit_pos=[0, 1, 15], level_timer=90.0,
-                 opening_cutscene=False,
-                 pickups=[("Rifle", 60, [-12, 0, -6])],
-                 zombies=[
-                     dict(id="Zombie1", pos=[-8, 0, 8], walk_points=[[-8, 0, 8], [8, 0, 10]],
-                          revive_positions=[[-16, 0, 16], [16, 0, 16]], corpse="ZombieCorpse"),
-                     dict(id="Zombie2", pos=[10, 0, -6], walk_points=[[10, 0, -6], [14, 0, 8]],
-                          revive_positions=[[-16, 0, -16], [16, 0, -16]], corpse="ZombieCorpse"),
-                 ])
+    s = level("Level2", 40, walls, start=[0, 0, -15], exit_pos=[0, 1, 15], level_timer=90.0,
+              opening_cutscene=False,
+              pickups=[("Rifle", 60, [-12, 0, -6])],
+              zombies=[
+                  dict(id="Zombie1", pos=[-8, 0, 8], walk_points=[[-8, 0, 8], [8, 0, 10]],
+                       revive_positions=[[-16, 0, 16], [16, 0, 16]], corpse="ZombieCorpse"),
+                  dict(id="Zombie2", pos=[10, 0, -6], walk_points=[[10, 0, -6], [14, 0, 8]],
+                       revive_positions=[[-16, 0, -16], [16, 0, -16]], corpse="ZombieCorpse"),
+    ])
+    s.extend(content_shooters.level2_enemies())
+    return s
 
 
 def main():
@@ -282,9 +288,13 @@ def main():
     main_menu().write(os.path.join(scenes, "MainMenu.json"))
     tutorial_scene = tutorial()
     content_doors.tutorial(tutorial_scene, GC)  # the locked exit door, its key and markers
+    content_scripting.tutorial(tutorial_scene)  # the objectives, the lift, lights and messages
     tutorial_scene.write(os.path.join(scenes, "Tutorial.json"))
-    level2().write(os.path.join(scenes, "Level2.json"))
+    content_scripting.level2(level2()).write(os.path.join(scenes, "Level2.json"))
     content_ads.ad_view_scene().write(os.path.join(scenes, "AdViewScene.json"))
+    os.makedirs(os.path.join(ROOT, "templates"), exist_ok=True)
+    content_zombies.templates().write(os.path.join(ROOT, "templates", "Zombie.json"))
+    content_shooters.enemy_templates().write(os.path.join(ROOT, "templates", "Enemies.json"))
     with open(os.path.join(ROOT, "build.json"), "w", encoding="utf-8") as f:
         json.dump({"scenes": ["scenes/MainMenu.json", "scenes/Tutorial.json",
                               "scenes/Level2.json"] + content_ads.BUILD_SCENES}, f, indent=1)

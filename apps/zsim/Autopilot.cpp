@@ -14,7 +14,9 @@
 #include "engine/render/Camera.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Button.h"
+#include "game/scripting/TouchButton.h"
 #include "plugins/hud/HudCanvas.h"
+#include "plugins/shooter/ShooterInput.h"
 
 namespace zsim {
 
@@ -34,12 +36,21 @@ constexpr float kEyeHeight = 1.5f;
 constexpr float kPickupDetour = 12.0f;
 constexpr float kPickupReach = 1.5f;
 constexpr int kLowAmmo = 10;
+// Body parts of zombies; bodies of the armed humans and soldiers (their position is the feet).
+constexpr const char* kZombieTag = "Zombie";
+constexpr const char* kEnemyTag = "Enemy";
 // The open button of the door the player stands at; keys are buttons named "...Key".
 constexpr const char* kOpenDoorButton = "OpenDoorButton";
 constexpr const char* kKeySuffix = "Key";
 // A refused press (from beside the door) is tried again after a step or two.
 constexpr double kDoorPressPauseSeconds = 1.5;
 constexpr engine::Color kObjectiveTint{1.0f, 0.0f, 0.0f, 1.0f};
+// Level buttons (a lift's) are pressed from this close; after a press the player waits this long
+// for what it set going (the lift's ride) before pressing again.
+constexpr float kButtonReach = 3.0f;
+constexpr double kButtonWaitSeconds = 5.0;
+// Where the thumb holds the movement stick, in pixels from the bottom left.
+constexpr engine::Vec2 kStickPixel{200.0f, 200.0f};
 }  // namespace
 
 Autopilot::Autopilot(engine::World& world, Reporter& reporter, const RunOptions& options)
@@ -83,11 +94,22 @@ double Autopilot::parseClock(const std::string& text) {
 
 void Autopilot::beforeFrame() {
     stop();
+    liftFingers();
+    readObjectiveMessage();
     const double now = world_.time().realTimeSinceStart;
     const std::string scene = world_.service<engine::SceneManager>().activeSceneName();
     if (scene != scene_) {
         // A new screen: look at it for a moment before acting.
         scene_ = scene;
+        waitUntil_ = now + kLookSeconds;
+    }
+    if (!world_.service<shooter::ShooterInput>().inputEnabled()) {
+        // A cutscene has the controls: watch it, then look at the screen before acting again.
+        watchingCutscene_ = true;
+        return;
+    }
+    if (watchingCutscene_) {
+        watchingCutscene_ = false;
         waitUntil_ = now + kLookSeconds;
     }
     if (now < waitUntil_ || visible("LoadingScreen")) {
@@ -177,13 +199,7 @@ void Autopilot::inLevel(engine::GameObject& player) {
     if (useDoorsAndKeys(position)) {
         return;
     }
-    if (const auto objective = redMarkerOnTheGround()) {
-        walkTowards(position, *objective);
-        return;
-    }
-    if (const engine::GameObject* exit = world_.find("Exit")) {
-        walkTowards(position, exit->transform().position());
-    }
+    followObjectives(position);
 }
 
 void Autopilot::fightFrom(engine::GameObject& player) {
@@ -192,7 +208,7 @@ void Autopilot::fightFrom(engine::GameObject& player) {
     input.setAxis("AimX", 0.0f);
     input.setAxis("AimZ", 0.0f);
     const engine::Vec3 eye = player.transform().position() + engine::Vec3{0.0f, kEyeHeight, 0.0f};
-    const auto target = nearestVisibleZombie(eye, player.transform());
+    const auto target = nearestVisibleTarget(eye, player.transform());
     if (!target) {
         return;
     }
@@ -207,12 +223,22 @@ void Autopilot::fightFrom(engine::GameObject& player) {
     input.setButton("Fire", true);
 }
 
-std::optional<engine::Vec3> Autopilot::nearestVisibleZombie(engine::Vec3 eye,
+std::optional<engine::Vec3> Autopilot::nearestVisibleTarget(engine::Vec3 eye,
                                                             const engine::Transform& self) const {
+    // Zombies and the armed humans are fought alike: whoever is nearest in plain sight.
+    float zombieDistance = kEngageDistance;
+    const auto zombie = nearestVisible(kZombieTag, eye, self, zombieDistance);
+    float enemyDistance = kEngageDistance;
+    const auto enemy = nearestVisible(kEnemyTag, eye, self, enemyDistance);
+    return enemy && (!zombie || enemyDistance < zombieDistance) ? enemy : zombie;
+}
+
+std::optional<engine::Vec3> Autopilot::nearestVisible(const char* tag, engine::Vec3 eye,
+                                                      const engine::Transform& self,
+                                                      float& bestDistance) const {
     auto& physics = world_.service<engine::PhysicsWorld>();
     std::optional<engine::Vec3> best;
-    float bestDistance = kEngageDistance;
-    for (engine::GameObject* part : world_.findAllWithTag("Zombie")) {
+    for (engine::GameObject* part : world_.findAllWithTag(tag)) {
         const engine::Vec3 at = part->transform().position();
         const float distance = glm::length(at - eye);
         if (distance >= bestDistance) {
@@ -305,23 +331,25 @@ bool Autopilot::useDoorsAndKeys(engine::Vec3 position) {
     return false;
 }
 
-std::optional<engine::Vec3> Autopilot::redMarkerOnTheGround() const {
+std::vector<Autopilot::MarkerOnTheGround> Autopilot::markersOnTheGround() const {
+    std::vector<MarkerOnTheGround> found;
     const engine::Camera* camera = engine::Camera::main(world_);
     if (!camera) {
-        return std::nullopt;
+        return found;
     }
     for (const hud::DrawnMarker& marker : world_.service<hud::HudCanvas>().drawn()) {
-        if (!marker.onScreen || !(marker.tint == kObjectiveTint)) {
+        if (!marker.onScreen) {
             continue;
         }
         // The ground is level at height 0: follow the line of sight through the marker down
         // to it.
         const engine::Ray ray = camera->screenPointToRay(marker.screenPosition);
         if (ray.direction.y < -1e-4f) {
-            return ray.at(-ray.origin.y / ray.direction.y);
+            found.push_back({ray.at(-ray.origin.y / ray.direction.y), marker.tint == kObjectiveTint,
+                             marker.distance});
         }
     }
-    return std::nullopt;
+    return found;
 }
 
 void Autopilot::walkTowards(engine::Vec3 from, engine::Vec3 goal) {
@@ -352,6 +380,117 @@ void Autopilot::walkTowards(engine::Vec3 from, engine::Vec3 goal) {
     auto& input = world_.service<engine::Input>();
     input.setAxis("Horizontal", direction.x);
     input.setAxis("Vertical", direction.z);
+}
+
+void Autopilot::followObjectives(engine::Vec3 position) {
+    const std::optional<engine::Vec3> goal = currentObjective(position);
+    if (!goal) {
+        return;
+    }
+    if (wayIsShut(position, *goal) && pressButtonWithinReach(position)) {
+        return;
+    }
+    walkTowards(position, *goal);
+}
+
+std::optional<engine::Vec3> Autopilot::currentObjective(engine::Vec3 position) {
+    const std::vector<MarkerOnTheGround> markers = markersOnTheGround();
+    const MarkerOnTheGround* red = nullptr;
+    const MarkerOnTheGround* nearestOpen = nullptr;
+    for (const MarkerOnTheGround& marker : markers) {
+        if (marker.current && !red) {
+            red = &marker;
+        }
+    }
+    if (red && !wayIsShut(position, red->point)) {
+        return red->point;
+    }
+    // The red objective cannot be reached yet: another marked place that can comes first.
+    for (const MarkerOnTheGround& marker : markers) {
+        if ((!nearestOpen || marker.distance < nearestOpen->distance) &&
+            !wayIsShut(position, marker.point)) {
+            nearestOpen = &marker;
+        }
+    }
+    if (nearestOpen) {
+        return nearestOpen->point;
+    }
+    if (red) {
+        return red->point;
+    }
+    if (const engine::GameObject* exit = world_.find("Exit")) {
+        return exit->transform().position();
+    }
+    return std::nullopt;
+}
+
+bool Autopilot::wayIsShut(engine::Vec3 from, engine::Vec3 goal) {
+    return world_.service<engine::NavigationWorld>().findPath(from, goal).status ==
+           engine::NavPathStatus::Partial;
+}
+
+bool Autopilot::pressButtonWithinReach(engine::Vec3 position) {
+    const double now = world_.time().realTimeSinceStart;
+    if (now < nextButtonPressAt_) {
+        return false;
+    }
+    for (const TouchButton* button : world_.findAll<TouchButton>()) {
+        const engine::GameObject& object = button->gameObject();
+        if (glm::length(object.transform().position() - position) > kButtonReach) {
+            continue;
+        }
+        if (touchObject(object)) {
+            nextButtonPressAt_ = now + kButtonWaitSeconds;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Autopilot::touchObject(const engine::GameObject& object) {
+    const engine::Camera* camera = engine::Camera::main(world_);
+    if (!camera) {
+        return false;
+    }
+    auto& input = world_.service<engine::Input>();
+    const engine::Vec2 screen = input.screenSize();
+    const auto pixel = camera->worldToScreenPoint(object.transform().position(), screen);
+    if (!pixel || pixel->x < 0.0f || pixel->y < 0.0f || pixel->x > screen.x ||
+        pixel->y > screen.y) {
+        return false;
+    }
+    engine::Touch stick;
+    stick.fingerId = 0;
+    stick.position = kStickPixel;
+    engine::Touch tap;
+    tap.fingerId = 1;
+    tap.position = *pixel;
+    input.setTouches({stick, tap});
+    fingersDown_ = true;
+    reporter_.buttonPressed(object.name() + " (touch)");
+    waitUntil_ = world_.time().realTimeSinceStart + kPressPauseSeconds;
+    return true;
+}
+
+void Autopilot::readObjectiveMessage() {
+    const std::string message = reporter_.labelText("ObjectiveText");
+    if (message != objectiveMessage_ && !message.empty()) {
+        reporter_.note("objective: " + message);
+    }
+    objectiveMessage_ = message;
+}
+
+void Autopilot::liftFingers() {
+    if (!fingersDown_) {
+        return;
+    }
+    auto& input = world_.service<engine::Input>();
+    std::vector<engine::Touch> lifted = input.touches();
+    for (engine::Touch& touch : lifted) {
+        touch.phase = engine::TouchPhase::Ended;
+    }
+    input.setTouches(std::move(lifted));
+    fingersDown_ = false;
 }
 
 }  // namespace zsim

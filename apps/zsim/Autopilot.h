@@ -20,12 +20,16 @@ class Reporter;
 
 /// Plays the campaign the way a person would. It reads only what a player can see (which panels
 /// and buttons are up, labels, where the player, the exit and the zombies are, the lie of the
-/// land) and acts only through what a player has: pressing buttons and pushing the movement
-/// axes. It never calls a game component.
+/// land, the objects in the level that work as buttons) and acts only through what a player has:
+/// pressing buttons, touching the screen and pushing the movement axes. It never calls a game
+/// component. While a cutscene has taken the controls it waits, as a player watching it would,
+/// and then looks at the screen for a moment before acting.
 ///
-/// In a level it follows the HUD's red marker (the current objective) while it is on the screen,
-/// working out where on the ground it points, presses a door's open button when one comes up,
-/// and picks up keys within reach; with no red marker in view it heads for the exit.
+/// In a level it follows the HUD's red marker (the current objective) while it is on the screen
+/// and its way is open, working out where on the ground it points; while that way is shut it
+/// heads for the nearest marker on the screen it can reach, and with none for the red marker or
+/// the exit, pressing a level button within reach (a lift's) by touch where the way on is shut.
+/// It presses a door's open button when one comes up and picks up keys within reach.
 ///
 /// The campaign: pick Carlos, open the first level, walk to its exit, note the level-clear panel,
 /// go on to the next level and clear it too, return to the main menu, and check that every level
@@ -42,20 +46,49 @@ class Autopilot {
   private:
     void inMenu();
     void inLevel(engine::GameObject& player);
-    /// Aims at the nearest zombie in plain sight and holds the trigger.
+    /// Aims at the nearest zombie or armed enemy in plain sight and holds the trigger.
     void fightFrom(engine::GameObject& player);
-    std::optional<engine::Vec3> nearestVisibleZombie(engine::Vec3 eye,
+    /// The nearest zombie or armed enemy in plain sight, where to aim at it.
+    std::optional<engine::Vec3> nearestVisibleTarget(engine::Vec3 eye,
                                                      const engine::Transform& self) const;
+    /// The nearest object tagged `tag` nearer than `bestDistance` whose body is the first thing
+    /// on the line of sight; `bestDistance` becomes its distance.
+    std::optional<engine::Vec3> nearestVisible(const char* tag, engine::Vec3 eye,
+                                               const engine::Transform& self,
+                                               float& bestDistance) const;
     bool wantsInventory() const;
     /// With the inventory open: a health pack when the glow is lit, else the next weapon.
     void useInventory();
     const engine::GameObject* nearbyPickup(engine::Vec3 position) const;
     /// Presses a door's open button or a key within reach; true when it pressed one.
     bool useDoorsAndKeys(engine::Vec3 position);
-    /// Where on the ground the red HUD marker on the screen points, if one is in view.
-    std::optional<engine::Vec3> redMarkerOnTheGround() const;
+    /// A HUD marker on the screen: where on the ground it points, whether it is the red one (the
+    /// current objective), and the distance the HUD prints beside it.
+    struct MarkerOnTheGround {
+        engine::Vec3 point;
+        bool current;
+        float distance;
+    };
+    std::vector<MarkerOnTheGround> markersOnTheGround() const;
     bool press(const std::string& button);
     void walkTowards(engine::Vec3 from, engine::Vec3 goal);
+
+    // Objectives: the player heads for the red HUD marker while its way is open, else the
+    // nearest marker on the screen that can be reached, else the red one or the exit; where the
+    // way there is shut, a level button within reach (a lift's) is pressed.
+    void followObjectives(engine::Vec3 position);
+    std::optional<engine::Vec3> currentObjective(engine::Vec3 position);
+    bool wayIsShut(engine::Vec3 from, engine::Vec3 goal);
+    bool pressButtonWithinReach(engine::Vec3 position);
+
+    // Touches: an object in the level is pressed with a second finger while the first holds the
+    // movement stick, as on the phone; the fingers lift in the next frame.
+    bool touchObject(const engine::GameObject& object);
+    void liftFingers();
+    /// Notes each new message of the level's objective label, as a player reads it (also while
+    /// a cutscene has the controls).
+    void readObjectiveMessage();
+
     void stop();
     void finish(std::string reason);
     bool visible(const std::string& objectName) const;
@@ -70,6 +103,7 @@ class Autopilot {
     bool characterPicked_ = false;
     bool levelRequested_ = false;
     double waitUntil_ = 0.0;
+    bool watchingCutscene_ = false;
     std::vector<engine::Vec3> route_;
     double routePlannedAt_ = -1.0;
     bool sawGameOver_ = false;
@@ -79,6 +113,9 @@ class Autopilot {
     static constexpr std::array<const char*, 4> kWeaponButtons{"RifleButton", "ShotGunButton",
                                                                "HandGunButton", "RPGButton"};
     std::size_t weaponChoice_ = 0;
+    double nextButtonPressAt_ = 0.0;
+    bool fingersDown_ = false;
+    std::string objectiveMessage_;
     const std::string character_ = "Carlos";
     std::string scene_;
 };

@@ -89,6 +89,7 @@ void Reporter::afterFrame() {
     }
     watchPanels();
     watchAdverts();
+    watchShots();
     watchMarkers();
     watchDoors();
     pressed_ = false;
@@ -141,6 +142,22 @@ void Reporter::watchPanels() {
             }
         }
         was = shown;
+    }
+}
+
+void Reporter::watchShots() {
+    // In the bundled levels only the armed enemies' bullets make the player flinch (bites and
+    // blows land without a hit reaction).
+    const engine::GameObject* player = world_.findWithTag("Player");
+    const auto* controller = player ? player->getComponent<shooter::PlayerController>() : nullptr;
+    if (!controller || controller != shotWatched_) {
+        shotWatched_ = controller;
+        shotsSeen_ = controller ? controller->hitReactions() : 0;
+        return;
+    }
+    if (controller->hitReactions() > shotsSeen_) {
+        shotsSeen_ = controller->hitReactions();
+        note(fmt::format("player shot: health {:.0f}", controller->currentHealth));
     }
 }
 

@@ -12,6 +12,9 @@ class World;
 namespace ads {
 struct AdEvent;
 }
+namespace shooter {
+class PlayerController;
+}
 
 namespace zsim {
 
@@ -35,6 +38,8 @@ class Reporter {
     void printStatus();
     void watchPanels();
     void watchAdverts();
+    /// A line each time a bullet hits the player.
+    void watchShots();
     void watchMarkers();
     void watchDoors();
     void advert(const ads::AdEvent& event);
@@ -46,6 +51,8 @@ class Reporter {
     std::map<std::string, bool> panelShown_;
     std::map<std::string, int> advertFlags_;
     std::string lastScene_;
+    const shooter::PlayerController* shotWatched_ = nullptr;
+    int shotsSeen_ = 0;
     struct MarkerSeen {
         bool shown = false;
         engine::Color tint;

@@ -2,6 +2,8 @@
 
 #include <cassert>
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -114,5 +116,17 @@ class Ref : public RefBase {
     T& operator*() const { return *operator->(); }
     explicit operator bool() const { return get() != nullptr; }
 };
+
+/// The target of a handle that the scene must set: throws std::runtime_error naming `what` when
+/// it reads none, which stops the step that needs it (the engine logs the error with the
+/// component and object, and the frame goes on).
+template <class T>
+T& required(const Ref<T>& reference, const char* what) {
+    T* target = reference.get();
+    if (!target) {
+        throw std::runtime_error(std::string(what) + " is not set");
+    }
+    return *target;
+}
 
 }  // namespace engine

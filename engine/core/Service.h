@@ -24,6 +24,9 @@ class Service {
     /// After a scene's objects have been built and their creation steps have run (the
     /// navigation mesh is built here).
     virtual void sceneLoaded(SceneId /*scene*/) {}
+    /// After the open scenes have been destroyed for a scene that replaces them, before that
+    /// scene's creation steps: state that belongs to the scenes in play starts afresh here.
+    virtual void scenesReplaced() {}
 };
 
 }  // namespace engine

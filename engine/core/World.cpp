@@ -430,6 +430,12 @@ void World::notifySceneLoaded(SceneId scene) {
     }
 }
 
+void World::notifyScenesReplaced() {
+    for (std::size_t i = 0; i < services_.size(); ++i) {
+        services_[i]->scenesReplaced();
+    }
+}
+
 // --- queries -----------------------------------------------------------------------------------
 
 GameObject* World::findWithTag(std::string_view tag) const {

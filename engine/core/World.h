@@ -132,6 +132,9 @@ class World {
     void destroyScene(SceneId scene);
     /// Tells every service that `scene` has been built (the scene manager calls this).
     void notifySceneLoaded(SceneId scene);
+    /// Tells every service that the open scenes have been destroyed for one that replaces them,
+    /// before its creation steps (the scene manager calls this).
+    void notifyScenesReplaced();
 
     // --- clocks, log, random, store -----------------------------------------------------------
 

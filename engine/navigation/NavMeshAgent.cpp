@@ -72,6 +72,7 @@ void NavMeshAgent::onEnable() {
 
 void NavMeshAgent::onDisable() {
     velocity_ = Vec3{0.0f};
+    resetPath();
     if (NavigationWorld* nav = world().findService<NavigationWorld>()) {
         nav->removeAgent(*this);
     }

@@ -29,8 +29,13 @@ class NavigationWorld;
 /// while it moves).
 ///
 /// The agent arrives when its remaining path is no longer than `stoppingDistance`: it stops,
-/// hasPath() turns false and remainingDistance() reads 0 until a new destination is set. A
-/// disabled agent (or one on an inactive object) keeps its path but does not move.
+/// hasPath() turns false and remainingDistance() reads 0 until a new destination is set.
+///
+/// Disabling the agent (or deactivating its object) drops its path, as resetPath does: enabled
+/// again, it stands where it is, with no path, until it is given a destination. A revived or
+/// respawned character thus never walks on to where it was heading before it was switched off.
+/// A destination set while it is disabled is planned and walked once it is enabled. To hold an
+/// agent in place and let it carry on later, set `isStopped` instead.
 ///
 /// Scene fields: "speed", "angularSpeed", "stoppingDistance", "isStopped", "updateRotation".
 /// Operation: "ResetPath".
@@ -42,7 +47,7 @@ class NavMeshAgent : public Component {
     float angularSpeed = 120.0f;
     /// The agent stops once its remaining path is this short, in world units.
     float stoppingDistance = 0.0f;
-    /// Holds the agent in place without forgetting its path.
+    /// Holds the agent in place without forgetting its path (unlike disabling it).
     bool isStopped = false;
     /// When false the agent moves but leaves its object's rotation alone.
     bool updateRotation = true;

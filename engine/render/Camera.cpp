@@ -40,6 +40,18 @@ Ray Camera::screenPointToRay(Vec2 pixel, Vec2 screenSizePixels) const {
     return ray;
 }
 
+std::optional<Vec2> Camera::worldToScreenPoint(Vec3 worldPoint, Vec2 screenSizePixels) const {
+    const Transform& t = transform();
+    const Vec3 local = glm::inverse(t.rotation()) * (worldPoint - t.position());
+    if (local.z <= 1e-6f || screenSizePixels.x <= 0.0f || screenSizePixels.y <= 0.0f) {
+        return std::nullopt;
+    }
+    const float tanHalf = std::tan(glm::radians(fieldOfView) * 0.5f);
+    const float aspect = screenSizePixels.x / screenSizePixels.y;
+    const Vec2 ndc(local.x / (local.z * tanHalf * aspect), local.y / (local.z * tanHalf));
+    return (ndc + Vec2(1.0f)) * 0.5f * screenSizePixels;
+}
+
 Ray Camera::screenPointToRay(Vec2 pixel) const {
     return screenPointToRay(pixel, world().service<Input>().screenSize());
 }

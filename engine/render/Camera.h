@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
@@ -34,6 +36,10 @@ class Camera : public Component {
     Ray screenPointToRay(Vec2 pixel, Vec2 screenSizePixels) const;
     /// The same on the screen where touches land (Input::screenSize).
     Ray screenPointToRay(Vec2 pixel) const;
+    /// Where `worldPoint` shows on a screen of `screenSizePixels`, the inverse of
+    /// screenPointToRay; none for a point level with or behind the camera. A point outside the
+    /// angle of view gives a pixel off the screen.
+    std::optional<Vec2> worldToScreenPoint(Vec3 worldPoint, Vec2 screenSizePixels) const;
 };
 
 }  // namespace engine

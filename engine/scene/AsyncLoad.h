@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,7 +30,15 @@ enum class LoadMode {
 /// progress() rises from 0 in proportion to that work and reaches exactly 0.9f when everything
 /// is built; the load then waits there, out of play, until allowActivation is true. Activating
 /// (loads activate in the order they were asked for) runs the scene's creation steps, destroys
-/// the old scenes in Replace mode, and sets progress to 1 and isDone.
+/// the old scenes in Replace mode, and sets progress to 1 and isDone. Activation allowed during
+/// a frame takes effect at the end of the next frame at the soonest (allowed between frames, at
+/// the end of the next one), so whoever shows the progress shows the 0.9 for a frame before the
+/// new scene replaces the old one. The marks on the way there are the floats nearest their
+/// decimal values (0.045, 0.405, 0.765, then 0.9).
+///
+/// A load whose activation is held back and whose handle nobody but the scene manager still
+/// holds can never be allowed: the scene manager drops it (a warning in the engine log) and
+/// destroys what it built, so it does not hold back the loads asked for after it.
 ///
 /// A file that fails to load is reported in the engine log: the load ends with isDone() and
 /// failed() true, and nothing that was open changes.
@@ -47,7 +56,7 @@ class AsyncLoad {
     bool failed() const { return stage_ == Stage::Failed; }
     /// Whether the scene may enter play once built (true unless set otherwise).
     bool allowActivation() const { return allowActivation_; }
-    void setAllowActivation(bool allow) { allowActivation_ = allow; }
+    void setAllowActivation(bool allow);
 
     const std::string& sceneName() const { return sceneName_; }
     /// -1 for a scene that is not in the build list.
@@ -60,7 +69,7 @@ class AsyncLoad {
 
     /// One frame's slice of loading; throws SceneError when the file is bad.
     void advance(std::size_t buildBudget);
-    bool readyToActivate() const { return stage_ == Stage::Ready && allowActivation_; }
+    bool readyToActivate() const;
     /// Brings the built objects into play (the scene manager has dealt with the old scenes).
     void activate();
     void fail();
@@ -76,6 +85,8 @@ class AsyncLoad {
     Stage stage_ = Stage::Reading;
     float progress_ = 0.0f;
     bool allowActivation_ = true;
+    // The frame in which activation was last allowed; it takes effect in a later frame.
+    std::uint64_t allowedInFrame_ = 0;
     std::string text_;
     std::unique_ptr<JsonDocument> json_;
     std::unique_ptr<SceneFile> plan_;

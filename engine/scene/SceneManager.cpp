@@ -137,6 +137,7 @@ void SceneManager::open(const OpenScene& scene, LoadMode mode) {
             world_.destroyScene(closing.id);
         }
         world_.setCurrentScene(scene.id);
+        world_.notifyScenesReplaced();
     }
     open_.push_back(scene);
 }
@@ -185,6 +186,11 @@ void SceneManager::advanceAsyncLoads() {
     bool earlierWaiting = false;
     // Index loop: creation steps that run on activation may start more loads.
     for (std::size_t i = 0; i < asyncLoads_.size(); ++i) {
+        if (asyncLoads_[i].use_count() == 1 && !asyncLoads_[i]->allowActivation() &&
+            !asyncLoads_[i]->isDone()) {
+            drop(*asyncLoads_[i]);
+            continue;
+        }
         const std::shared_ptr<AsyncLoad> load = asyncLoads_[i];
         if (load->isDone()) {
             continue;
@@ -204,6 +210,15 @@ void SceneManager::advanceAsyncLoads() {
         earlierWaiting = earlierWaiting || !load->isDone();
     }
     std::erase_if(asyncLoads_, [](const auto& load) { return load->isDone(); });
+}
+
+void SceneManager::drop(AsyncLoad& load) {
+    world_.log().warning(fmt::format(
+        "scenes: dropped the load of \"{}\": its activation is held back and nothing holds it "
+        "to allow it",
+        load.sceneName()));
+    load.fail();
+    world_.destroyScene(load.scene_);
 }
 
 void SceneManager::endOfFrame() {

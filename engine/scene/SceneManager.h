@@ -21,8 +21,10 @@ namespace engine {
 /// bad file is an error in the engine log and leaves every open scene as it was, and so does an
 /// unknown index or name. Loads of either kind take effect in the end-of-frame hook, so that no
 /// object disappears while a frame's steps walk them; an immediate load happens whole at the end
-/// of the frame it was asked in, before the asynchronous ones advance. After a scene has been
-/// built and its creation steps have run, world.notifySceneLoaded(scene) tells every service.
+/// of the frame it was asked in, before the asynchronous ones advance. Asynchronous loads
+/// activate in the order they were asked for, but one held back that nothing can allow any more
+/// is dropped rather than left to hold back the others for good (see AsyncLoad). After a scene has
+/// been built and its creation steps have run, world.notifySceneLoaded(scene) tells every service.
 ///
 /// Before any load, the objects the world already has belong to an open scene with no name and
 /// build index -1. Objects kept across scene changes (GameObject::keepAcrossSceneChanges) belong
@@ -100,6 +102,8 @@ class SceneManager : public Service {
     /// Takes `scene` into the open list; in Replace mode destroys the others first.
     void open(const OpenScene& scene, LoadMode mode);
     void advanceAsyncLoads();
+    /// Ends a held-back load that nobody can allow any more, with what it built.
+    void drop(AsyncLoad& load);
     void runUnloads();
     const OpenScene* active() const;
 

@@ -29,7 +29,7 @@ const engine::Registration<RagdollHelper> registration("RagdollHelper", [](auto&
 
     t.op("CallGetUp", &RagdollHelper::CallGetUp);
     t.op("getUp", &RagdollHelper::getUp);
-    t.op("setRagdolled", &RagdollHelper::setRagdolled);
+    t.op("ragdolled", &RagdollHelper::setRagdolled);
     t.op("turnOn", &RagdollHelper::turnOn);
     t.op("setKinematic", &RagdollHelper::setKinematic);
 });

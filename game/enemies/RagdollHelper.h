@@ -64,7 +64,9 @@ class RagdollHelper : public engine::Component {
     /// Begins a get-up after `callTime` seconds.
     void CallGetUp(float callTime);
     void getUp();
-    /// Whether the body is not plainly animated (lying, or blending back).
+    /// The `ragdolled` property: whether the body is not plainly animated (lying, or blending
+    /// back). Scenes and animation events set it by that name (registered as the operation
+    /// "ragdolled" with a bool); they read the state through the field "state".
     bool ragdolled() const { return state != RagdollState::animated; }
     void setRagdolled(bool value);
     /// Switches the enemy's AI controller, ShootingAI, HUD marker and navigation agent back on.

@@ -5,6 +5,7 @@
 #include "engine/core/World.h"
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/scene/Instantiate.h"
+#include "game/enemies/EnemyMoves.h"
 #include "game/enemies/RagdollHelper.h"
 #include "game/enemies/ZombieHitRelay.h"
 #include "game/level/GameController.h"
@@ -136,12 +137,7 @@ void ZombieAI::findPlayerWithDelay() {
 }
 
 void ZombieAI::prefetchStepData() const {
-    if (const engine::NavMeshAgent* agent = navmesh.get()) {
-        agent->prefetch();
-    }
-    if (const engine::Animator* animator = anim.get()) {
-        animator->prefetchParameters();
-    }
+    enemy_moves::prefetchAgentAndAnimator(navmesh.get(), anim.get());
 }
 
 void ZombieAI::onUpdate() {
@@ -249,10 +245,8 @@ void ZombieAI::playChaseSounds() {
 }
 
 void ZombieAI::turnTowards(engine::Vec3 target, float deltaSeconds) {
-    engine::Transform& own = gameObject().transform();
-    const engine::Quat look = engine::lookRotation(target - own.position());
-    own.setRotation(engine::slerpClamped(own.rotation(), look,
-                                         static_cast<float>(rotationSpeed) * deltaSeconds));
+    enemy_moves::turnTowards(gameObject().transform(), target,
+                             static_cast<float>(rotationSpeed) * deltaSeconds);
 }
 
 void ZombieAI::setAnimation(engine::Animator* animator, bool idle, bool walk, bool run,
@@ -268,17 +262,7 @@ void ZombieAI::setAnimation(engine::Animator* animator, bool idle, bool walk, bo
 }
 
 void ZombieAI::GoToNextWalkingPoint() {
-    if (WalkPoints.empty()) {
-        return;
-    }
-    const int count = static_cast<int>(WalkPoints.size());
-    // A scene may start the index anywhere; it is brought into range rather than read past.
-    WalkDestinationPoints = ((WalkDestinationPoints % count) + count) % count;
-    engine::GameObject* point = WalkPoints[static_cast<std::size_t>(WalkDestinationPoints)].get();
-    if (point && navmesh) {
-        navmesh->setDestination(point->transform().position());
-    }
-    WalkDestinationPoints = (WalkDestinationPoints + 1) % count;
+    enemy_moves::goToNextWalkingPoint(WalkPoints, WalkDestinationPoints, navmesh.get());
 }
 
 void ZombieAI::Damage(int damage) {
@@ -336,14 +320,7 @@ void ZombieAI::Die() {
         gameController->LevelTimer += kSecondsPerKill;
     }
 
-    const int positions = static_cast<int>(RevivePosition.size());
-    if (positions >= 2) {
-        do {
-            deathCounter = world().random().range(positions);
-        } while (static_cast<float>(deathCounter) == TempCounter);
-    } else {
-        deathCounter = 0;
-    }
+    deathCounter = drawRevivePosition();
 
     if (deathCounter == 0 && reviveOnPosOnce) {
         invoke("getup", kGetUpOnTheSpotSeconds);
@@ -361,6 +338,28 @@ void ZombieAI::Die() {
         animator->setBool(isGetHit_, false);
         animator->setBool(isEating_, false);
     }
+}
+
+int ZombieAI::drawRevivePosition() {
+    const int positions = static_cast<int>(RevivePosition.size());
+    if (positions < 2) {
+        return 0;
+    }
+    // An index is worth drawing when it is not the last one used and it either names a set
+    // position or leads to the on-the-spot revive, which needs no position.
+    const auto usable = [&](int i) {
+        return static_cast<float>(i) != TempCounter &&
+               (RevivePosition[static_cast<std::size_t>(i)].get() || (i == 0 && reviveOnPosOnce));
+    };
+    bool anyUsable = false;
+    for (int i = 0; i < positions; ++i) {
+        anyUsable = anyUsable || usable(i);
+    }
+    int drawn = 0;
+    do {
+        drawn = world().random().range(positions);
+    } while (anyUsable ? !usable(drawn) : static_cast<float>(drawn) == TempCounter);
+    return drawn;
 }
 
 void ZombieAI::getup() {
@@ -481,18 +480,9 @@ void ZombieAI::ragdollGetUp() {
 }
 
 engine::Vec3 ZombieAI::playerPosition() const {
-    if (engine::GameObject* target = playerTransform.get()) {
-        return target->transform().position();
-    }
-    engine::GameObject* target = player.get();
-    return target ? target->transform().position() : gameObject().transform().position();
+    return enemy_moves::positionOf(playerTransform, player, transform().position());
 }
 
 shooter::PlayerController* ZombieAI::playerController() {
-    if (!(playerControllerOf_ == player) || !playerController_) {
-        playerControllerOf_ = player;
-        engine::GameObject* target = player.get();
-        playerController_ = target ? target->getComponent<shooter::PlayerController>() : nullptr;
-    }
-    return playerController_.get();
+    return playerLookup_.of(player);
 }

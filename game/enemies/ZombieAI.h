@@ -8,6 +8,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/SceneEvent.h"
 #include "engine/core/Value.h"
+#include "game/enemies/EnemyMoves.h"
 #include "plugins/shooter/Damage.h"
 
 namespace engine {
@@ -48,7 +49,14 @@ struct EnumNames<AiState> {
 /// used (`TempCounter`, shared by every zombie). With exactly one revive position that position
 /// is used even if it was the last one used. With none, the zombie revives on the spot: the draw
 /// gives 0, so an armed zombie gets up after 5 seconds as usual, and the revive after 100 seconds
-/// leaves it where it died and `TempCounter` unchanged.
+/// leaves it where it died and `TempCounter` unchanged. Entries of `RevivePosition` that are
+/// unset are drawn again like the last one used (index 0 still leads to the armed on-the-spot
+/// revive, which needs no position); only when no set entry but the last one used is left does
+/// the draw keep an unset one, and the zombie then revives where it died with `TempCounter`
+/// unchanged, as it does when its drawn position is destroyed before the revive.
+///
+/// Every revive starts with no path (a switched-off agent forgets it): the zombie stands where it
+/// revived, idle, until the brain gives it a destination.
 ///
 /// The player's health is that of the PlayerController on `player` (looked up again whenever
 /// `player` changes); a player without one counts as alive. A zombie without a navigation agent
@@ -80,8 +88,7 @@ class ZombieAI : public engine::Component {
 
   private:
     engine::ParamId isIdle_, isWalk_, isRun_, isAttack_, isGetHit_, isEating_;
-    engine::Ref<shooter::PlayerController> playerController_;
-    engine::ObjectRef playerControllerOf_;
+    enemy_moves::PlayerControllerLookup playerLookup_;
 
   public:
     engine::Ref<engine::AudioSource> aud;
@@ -142,6 +149,8 @@ class ZombieAI : public engine::Component {
     /// "isIdle", "isWalk", "isRun", "isAttack" as given, and "isGetHit" false.
     void setAnimation(engine::Animator* animator, bool idle, bool walk, bool run, bool attack);
     void setHipsToSaved();
+    /// The revive position index for a death (see the class comment).
+    int drawRevivePosition();
     void ragdollGetUp();
     /// The player's position (from `playerTransform`, else `player`).
     engine::Vec3 playerPosition() const;

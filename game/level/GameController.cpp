@@ -284,6 +284,9 @@ void GameController::delay() {
 }
 
 void GameController::levelClearButtons(int i) {
+    if (timedLoadPending_) {
+        return;
+    }
     if (i == 0) {
         showLoadingBar();
         startSequence(LoadlevelWithProgress(kMainMenuBuildIndex));
@@ -297,6 +300,9 @@ void GameController::levelClearButtons(int i) {
 }
 
 void GameController::GameOverButtons(int i) {
+    if (timedLoadPending_) {
+        return;
+    }
     if (i == 1) {
         showLoadingBar();
         startSequence(LoadlevelWithProgress(kMainMenuBuildIndex));
@@ -309,6 +315,9 @@ void GameController::GameOverButtons(int i) {
 }
 
 void GameController::PauseButtons(int i) {
+    if (timedLoadPending_) {
+        return;
+    }
     if (i == 0) {
         setActive(PauseMenu, false);
         setClock(kEnemyClock, 1.0f);
@@ -331,17 +340,20 @@ void GameController::PauseButtons(int i) {
 }
 
 void GameController::NextLevelButton(std::string LevelName) {
+    if (timedLoadPending_) {
+        return;
+    }
     showLoadingBar();
     startSequence(LoadlevelWithProgressName(std::move(LevelName)));
     leaveLevel(false);
 }
 
 engine::Sequence GameController::LoadlevelWithProgress(int levelIndex) {
-    return timedSceneLoad(*this, ao, ProgressBar, levelIndex, true);
+    return timedSceneLoad(*this, ao, timedLoadPending_, ProgressBar, levelIndex, true);
 }
 
 engine::Sequence GameController::LoadlevelWithProgressName(std::string LevelName) {
-    return timedSceneLoad(*this, ao, ProgressBar, std::move(LevelName), true);
+    return timedSceneLoad(*this, ao, timedLoadPending_, ProgressBar, std::move(LevelName), true);
 }
 
 // --- helpers -----------------------------------------------------------------------------------

@@ -29,6 +29,11 @@ class DoorBase;
 /// scene decides which time-control clock they follow; without a Timeline they advance by the
 /// world's scaled frame time.
 ///
+/// Once a panel button has started a timed load, the panel buttons (`levelClearButtons`,
+/// `GameOverButtons`, `PauseButtons`, `NextLevelButton`) do nothing until the scene changes: the
+/// loading screen is up, the first press decides where the player goes, and a second run would
+/// strand the first one's load (see timedSceneLoad).
+///
 /// Object references are scene configuration and are not validated; one that is unset or
 /// destroyed counts as none, and the step or operation that needs it skips that part.
 class GameController : public engine::Component {
@@ -105,6 +110,9 @@ class GameController : public engine::Component {
     static std::string clockText(float totalSeconds);
 
   private:
+    // A timed load runs (see timedSceneLoad).
+    bool timedLoadPending_ = false;
+
     /// Seconds the clocks advance this frame.
     float frameStep() const;
     engine::GameObject* character(const std::vector<engine::ObjectRef>& perCharacter) const;

@@ -136,12 +136,15 @@ void MainMenuScript::PlayButton() {
 }
 
 void MainMenuScript::LevelButton(int LevelNumber) {
+    if (timedLoadPending_) {
+        return;
+    }
     showLoadingBar();
     startSequence(LoadlevelWithProgress(LevelNumber));
 }
 
 engine::Sequence MainMenuScript::LoadlevelWithProgress(int levelindex) {
-    return timedSceneLoad(*this, ao, ProgressBar, levelindex, false);
+    return timedSceneLoad(*this, ao, timedLoadPending_, ProgressBar, levelindex, false);
 }
 
 void MainMenuScript::updateLevels() {

@@ -17,6 +17,9 @@ class Slider;
 /// level buttons, stores the chosen character, starts levels behind the progress bar, switches
 /// the sound, opens the outside links, grants packs, and serves the graphics quality panels.
 ///
+/// A level button pressed while a level is already loading behind the bar (from the press,
+/// through its one-second wait, to the scene change) does nothing: the first press decides.
+///
 /// The effect toggles only record the player's choice (flag, stored key, mark); nothing applies
 /// them to the rendering. Object references are scene configuration; one that is unset counts as
 /// none and is skipped.
@@ -95,6 +98,9 @@ class MainMenuScript : public engine::Component {
     void MotionBlur();
 
   private:
+    // A timed load runs (see timedSceneLoad).
+    bool timedLoadPending_ = false;
+
     void chooseCharacter(int number, bool ellie, bool adam, bool carlos);
     void showLoadingBar();
     void grant(std::string_view key, int amount, const engine::ObjectRef& confirmation);

@@ -8,9 +8,24 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Slider.h"
 
+namespace {
+/// Keeps a flag raised for as long as it lives (in a sequence's frame: until the sequence ends).
+class RaisedFlag {
+  public:
+    explicit RaisedFlag(bool& flag) : flag_(flag) { flag_ = true; }
+    ~RaisedFlag() { flag_ = false; }
+    RaisedFlag(const RaisedFlag&) = delete;
+    RaisedFlag& operator=(const RaisedFlag&) = delete;
+
+  private:
+    bool& flag_;
+};
+}  // namespace
+
 engine::Sequence timedSceneLoad(engine::Component& owner, std::shared_ptr<engine::AsyncLoad>& ao,
-                                const engine::Ref<engine::Slider>& progressBar, SceneTarget target,
-                                bool logProgress) {
+                                bool& pending, const engine::Ref<engine::Slider>& progressBar,
+                                SceneTarget target, bool logProgress) {
+    const RaisedFlag running(pending);
     co_await engine::waitSeconds(1.0);
     engine::World& world = owner.world();
     auto& scenes = world.service<engine::SceneManager>();

@@ -35,14 +35,7 @@ constexpr int kHandGunItemId = 2;
 constexpr int kLongGunItemId = 3;
 constexpr double kEquipWaitSeconds = 0.5;
 
-template <class T>
-T& required(const engine::Ref<T>& reference, const char* field) {
-    T* target = reference.get();
-    if (!target) {
-        throw std::runtime_error(std::string(field) + " is not set");
-    }
-    return *target;
-}
+using engine::required;
 
 }  // namespace
 

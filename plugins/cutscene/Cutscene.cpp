@@ -1,6 +1,7 @@
 #include "plugins/cutscene/Cutscene.h"
 
 #include "engine/core/World.h"
+#include "plugins/shooter/ShooterInput.h"
 
 namespace cutscene {
 
@@ -20,15 +21,25 @@ void Cutscene::onStart() {
     }
 }
 
+void Cutscene::onEnable() {
+    holdControls(playing_);
+}
+
+void Cutscene::onDisable() {
+    holdControls(false);
+}
+
 void Cutscene::play() {
     playing_ = true;
     elapsed_ = 0.0f;
     ++playCount_;
+    holdControls(isActiveAndEnabled());
     world().log().info("cutscene '" + gameObject().name() + "' playing");
 }
 
 void Cutscene::stop() {
     playing_ = false;
+    holdControls(false);
 }
 
 void Cutscene::onUpdate() {
@@ -38,7 +49,20 @@ void Cutscene::onUpdate() {
     elapsed_ += world().time().deltaTime;
     if (elapsed_ >= lengthSeconds) {
         playing_ = false;
+        holdControls(false);
         onFinished.fire();
+    }
+}
+
+void Cutscene::holdControls(bool hold) {
+    if (hold == holdingControls_) {
+        return;
+    }
+    holdingControls_ = hold;
+    if (hold) {
+        world().service<shooter::ShooterInput>().takeControls();
+    } else if (auto* input = world().findService<shooter::ShooterInput>()) {
+        input->giveBackControls();
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "engine/core/Component.h"
 #include "plugins/shooter/Damage.h"
 
@@ -9,8 +11,16 @@ namespace shooter {
 /// blast). The framework's own handling applies the damage, with a hit reaction, to the
 /// PlayerController on the body part's object or the nearest ancestor that has one, and does
 /// nothing when there is none; games extend the class to route attacks elsewhere.
+///
+/// A receiver may instead hand every attack on to a component of the game: with `forwardTo`
+/// set, each attack becomes a call of the operation `forwardOperation` (one that takes an int)
+/// with the attack's damage value on that component, and the framework's own handling is
+/// skipped. Scene fields: "forwardTo", "forwardOperation".
 class HitReceiver : public engine::Component {
   public:
+    engine::Ref<engine::Component> forwardTo;
+    std::string forwardOperation = "Damage";
+
     /// Delivers one attack to this body part.
     virtual void receiveAttack(const Damage& damage);
 };

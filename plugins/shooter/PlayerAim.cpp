@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "plugins/shooter/PlayerController.h"
+#include "plugins/shooter/ShooterInput.h"
 #include "plugins/shooter/WeaponManager.h"
 
 namespace shooter {
@@ -21,8 +22,17 @@ void PlayerAim::onCreate() {
     reload_ = input.buttonId("Reload");
 }
 
+engine::Vec3 PlayerAim::aimAxes() const {
+    const auto& input = world().service<engine::Input>();
+    return {input.getAxis(aimX_), 0.0f, input.getAxis(aimZ_)};
+}
+
+bool PlayerAim::isAiming() const {
+    return glm::length(aimAxes()) > kDeadZone;
+}
+
 void PlayerAim::onLateUpdate() {
-    if (world().timeScale() <= 0.0f) {
+    if (world().timeScale() <= 0.0f || !world().service<ShooterInput>().inputEnabled()) {
         return;
     }
     if (const auto* player = getComponent<PlayerController>(); player && player->isDead()) {
@@ -32,15 +42,15 @@ void PlayerAim::onLateUpdate() {
     if (!manager) {
         return;
     }
-    const auto& input = world().service<engine::Input>();
-    const engine::Vec3 aim{input.getAxis(aimX_), 0.0f, input.getAxis(aimZ_)};
-    if (glm::length(aim) > kDeadZone) {
+    const engine::Vec3 aim = aimAxes();
+    if (isAiming()) {
         const engine::Vec3 direction = glm::normalize(aim);
         transform().setRotation(engine::lookRotation(direction));
         manager->setAimDirection(direction);
     } else {
         manager->setAimDirection(engine::Vec3{0.0f});
     }
+    const auto& input = world().service<engine::Input>();
     if (input.getButtonDown(reload_)) {
         manager->reload();
     }

@@ -13,13 +13,19 @@ namespace shooter {
 ///
 /// It works in the late step, after every per-frame step, so its facing wins over the walking
 /// turn of PlayerMovement in the same frame. Nothing is aimed or fired while the game is frozen
-/// (time scale 0) or once the character's PlayerController is dead.
+/// (time scale 0), while the controls are taken away (ShooterInput) or once the character's
+/// PlayerController is dead.
 class PlayerAim : public engine::Component {
   public:
     void onCreate() override;
     void onLateUpdate() override;
 
+    /// True while the aim axes are pushed: the character is aiming (and shots follow the aim).
+    bool isAiming() const;
+
   private:
+    engine::Vec3 aimAxes() const;
+
     engine::InputId aimX_;
     engine::InputId aimZ_;
     engine::InputId fire_;

@@ -6,6 +6,7 @@
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "plugins/shooter/ShooterInput.h"
 
 namespace shooter {
 
@@ -27,6 +28,9 @@ void PlayerMovement::onCreate() {
 }
 
 void PlayerMovement::onUpdate() {
+    if (!world().service<ShooterInput>().inputEnabled()) {
+        return;
+    }
     const auto& input = world().service<engine::Input>();
     engine::Vec3 move{input.getAxis(horizontal_), 0.0f, input.getAxis(vertical_)};
     const float amount = glm::length(move);

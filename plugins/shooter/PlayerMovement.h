@@ -8,7 +8,8 @@ namespace shooter {
 /// Walks the player character from the movement axes: "Horizontal" along world X, "Vertical" along
 /// world Z (the level cameras look north), at `walkSpeed` units per scaled second, turning the
 /// character to face where it walks at `turnDegreesPerSecond`. Solid colliders stop it: it never
-/// walks closer than `radius` to one. Scene fields: "walkSpeed", "turnDegreesPerSecond", "radius".
+/// walks closer than `radius` to one. It stands while the controls are taken away (ShooterInput).
+/// Scene fields: "walkSpeed", "turnDegreesPerSecond", "radius".
 class PlayerMovement : public engine::Component {
   public:
     float walkSpeed = 4.0f;

@@ -21,4 +21,10 @@ float TimeControl::localTimeScale(std::string_view name) const {
     return 1.0f;
 }
 
+void TimeControl::scenesReplaced() {
+    for (auto& c : clocks_) {
+        c->localTimeScale = 1.0f;
+    }
+}
+
 }  // namespace timecontrol

@@ -22,6 +22,11 @@ struct Clock {
 
 /// The named clocks of one world ("enemy", "sound", ...). A clock asked for by a name that was
 /// never made is made at scale 1, so scenes need not declare their clocks up front.
+///
+/// Clocks belong to the scenes in play: when a scene replaces the open ones, every clock is back
+/// at scale 1 before the new scene's creation steps, so a level (or the same level after a retry)
+/// never starts with the clocks a panel froze or an inventory slowed. Adding a scene to the open
+/// ones leaves the clocks as they are.
 class TimeControl : public engine::Service {
   public:
     explicit TimeControl(engine::World& world) : world_(world) {}
@@ -33,6 +38,8 @@ class TimeControl : public engine::Service {
         clock(name).localTimeScale = scale;
     }
     engine::World& world() const { return world_; }
+
+    void scenesReplaced() override;
 
   private:
     engine::World& world_;

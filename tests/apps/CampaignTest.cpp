@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,35 @@ TEST(Campaign, TheAutopilotClearsBothLevelsAndComesBackToAnOpenMenu) {
     EXPECT_NE(shown.find("panel LoadingScreen up"), std::string::npos);
     EXPECT_NE(shown.find("scene Level2"), std::string::npos);
     EXPECT_NE(shown.find("advert requested (adss_pause)"), std::string::npos);
+    EXPECT_NE(shown.find("player shot: health"), std::string::npos)
+        << "Level2's armed enemies land a bullet, and the player sees it";
+}
+
+TEST(Campaign, TheAutopilotWaitsOutTheTutorialsOpeningCutsceneLikeAPlayer) {
+    zsim::RunOptions options = campaign();
+    options.scene = "Tutorial";
+    options.seconds = 10.0;
+    std::ostringstream out;
+    zsim::Session session(options, out);
+    session.run();
+    SCOPED_TRACE(out.str());
+    double cutsceneAt = -1.0;
+    std::vector<double> hits;
+    for (const engine::LogLine& line : session.world().log().lines()) {
+        if (line.text == "cutscene 'OpeningCutscene' playing") {
+            cutsceneAt = line.timeSeconds;
+        } else if (line.text == "receive ") {
+            hits.push_back(line.timeSeconds);
+        }
+    }
+    ASSERT_GE(cutsceneAt, 0.0);
+    ASSERT_FALSE(hits.empty()) << "it fights once the cutscene is over";
+    EXPECT_GE(hits.front(), cutsceneAt + 3.0) << "no shot lands while the cutscene plays";
+    const std::string shown = out.str();
+    const auto countdown = shown.find("TIME LEFT 0");
+    ASSERT_NE(countdown, std::string::npos);
+    EXPECT_LE(shown.substr(countdown, 15), "TIME LEFT 02:00")
+        << "the countdown starts from 02:00: no kill was made during the cutscene";
 }
 
 TEST(Campaign, StandingStillTheAutopilotIsBittenToDeathAndSeesTheGameOverSequence) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,8 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Renderer.h"
+#include "engine/scene/Instantiate.h"
+#include "engine/scene/ResourceStore.h"
 #include "game/enemies/DeadZombie.h"
 #include "game/enemies/RagdollHelper.h"
 #include "game/enemies/ZombieAI.h"
@@ -26,35 +30,30 @@
 
 namespace test {
 
-/// A zombie's state machine as the bundled content sets it up: the six brain bools and the two
-/// get-up bools; "Idle", "Walk", "Run" and "Attack" reached from one another by their bools, an
-/// attack clip of 1 s whose blow lands at 0.5 s (`EndAttack`), and two get-up clips of 2 s
-/// entered from any state by their bools, whose end calls `GotUpp` and returns to "Idle".
-inline void describeZombieAnimator(engine::Animator& animator) {
-    using engine::AnimatorParameterKind;
-    for (const char* name : {"isIdle", "isWalk", "isRun", "isAttack", "isGetHit", "isEating",
-                             "GetUpFromBack", "GetUpFromBelly"}) {
-        animator.parameters.push_back({name, AnimatorParameterKind::Bool, 0.0f});
+/// The bundled content's zombie template (content/templates/Zombie.json, written by
+/// scripts/content_zombies.py from the same code as the levels' zombies), loaded into `world`'s
+/// named-resource store.
+inline engine::GameObject& contentZombieTemplate(engine::World& world) {
+    auto& store = world.service<engine::ResourceStore>();
+    if (store.folder().empty()) {
+        store.setFolder(std::filesystem::path(ZS_SOURCE_DIR) / "content" / "templates");
     }
-    animator.states = {{"Idle", 1.0f, true, {}},
-                       {"Walk", 1.0f, true, {}},
-                       {"Run", 0.8f, true, {}},
-                       {"Attack", 1.0f, true, {{0.5f, "EndAttack"}}},
-                       {"GetUpFromBack", 2.0f, false, {{2.0f, "GotUpp"}}},
-                       {"GetUpFromBelly", 2.0f, false, {{2.0f, "GotUpp"}}}};
-    const std::pair<const char*, const char*> moves[] = {
-        {"Idle", "isIdle"}, {"Walk", "isWalk"}, {"Run", "isRun"}, {"Attack", "isAttack"}};
-    for (const auto& [from, fromBool] : moves) {
-        for (const auto& [to, toBool] : moves) {
-            if (from != to) {
-                animator.transitions.push_back({from, to, {{toBool}}, 0.1f});
-            }
-        }
+    engine::GameObject* zombie = store.load("Zombie");
+    if (!zombie) {
+        throw std::runtime_error("the content has no zombie template");
     }
-    for (const char* getUp : {"GetUpFromBack", "GetUpFromBelly"}) {
-        animator.transitions.push_back({"Any", getUp, {{getUp}}, 0.0f});
-        animator.transitions.push_back({getUp, "Idle", {}, 0.1f, true, 1.0f});
-    }
+    return *zombie;
+}
+
+/// Gives `animator` the parameters, clips and transitions of the content's zombie (its six
+/// brain bools and two get-up bools, the attack clip whose blow lands through `EndAttack`, the
+/// get-up clips whose end calls `GotUpp`), for characters built without the whole template.
+inline void useZombieAnimator(engine::World& world, engine::Animator& animator) {
+    const auto& zombie = *contentZombieTemplate(world).getComponent<engine::Animator>();
+    animator.parameters = zombie.parameters;
+    animator.states = zombie.states;
+    animator.transitions = zombie.transitions;
+    animator.defaultState = zombie.defaultState;
 }
 
 /// A flat level for the zombie tests: a walkable floor from x = -20 to 80 and z = -20 to 20
@@ -73,9 +72,11 @@ class ZombieFixture {
         std::vector<engine::Vec3> revivePositions;
     };
 
-    /// One zombie: the root with agent, animator, sound, ragdoll, RagdollHelper and brain; its
-    /// body ("Body", the object hidden at death) holds the hit body parts hips, spine and head
-    /// (tagged "Zombie", kinematic bodies, relays with multipliers 1, 1, 3) and the feet.
+    /// One zombie, a copy of the content's zombie template (contentZombieTemplate): the root
+    /// with agent, animator, sound, ragdoll, RagdollHelper and brain; its body ("Body", the
+    /// object hidden at death) holds the hit body parts hips, spine and head (tagged "Zombie",
+    /// kinematic bodies, relays with multipliers 1, 1, 3) and the feet. The options and the
+    /// fixture's corpse template are set on the copy before its creation steps run.
     struct Zombie {
         engine::GameObject* root = nullptr;
         engine::GameObject* body = nullptr;
@@ -147,47 +148,25 @@ class ZombieFixture {
     }
 
     Zombie zombie(const Options& options) {
+        engine::GameObject& source = contentZombieTemplate(w.world);
         Zombie z;
         {
             engine::World::BuildScope scope(w.world);
-            z.root = &w.object("Zombie");
-            z.root->transform().setPosition(options.position);
-            z.body = &w.object("Body", z.root);
-            z.hips = &part("Hips", *z.body, {0.0f, 1.0f, 0.0f}, 1, false);
-            z.spine = &part("Spine", *z.body, {0.0f, 1.35f, 0.0f}, 1, false);
-            z.head = &part("Head", *z.body, {0.0f, 1.7f, 0.0f}, 3, true);
-            auto& leftFoot = w.object("LeftFoot", z.body);
-            leftFoot.transform().setLocalPosition({-0.15f, 0.1f, 0.0f});
-            auto& rightFoot = w.object("RightFoot", z.body);
-            rightFoot.transform().setLocalPosition({0.15f, 0.1f, 0.0f});
-            auto& leftToes = w.object("LeftToes", &leftFoot);
-            leftToes.transform().setLocalPosition({0.0f, -0.05f, 0.15f});
-            auto& rightToes = w.object("RightToes", &rightFoot);
-            rightToes.transform().setLocalPosition({0.0f, -0.05f, 0.15f});
-
-            z.agent = &z.root->addComponent<engine::NavMeshAgent>();
-            z.animator = &z.root->addComponent<engine::Animator>();
-            describeZombieAnimator(*z.animator);
-            using engine::HumanBone;
-            z.animator->bones = {
-                {HumanBone::Hips, z.hips},          {HumanBone::Spine, z.spine},
-                {HumanBone::Head, z.head},          {HumanBone::LeftFoot, &leftFoot},
-                {HumanBone::RightFoot, &rightFoot}, {HumanBone::LeftToes, &leftToes},
-                {HumanBone::RightToes, &rightToes}};
-            z.audio = &z.root->addComponent<engine::AudioSource>();
-            z.audio->clip = {"groan", 2.0f};
-            z.audio->playOnAwake = false;
-            z.root->addComponent<shooter::Ragdoll>();
-            z.helper = &z.root->addComponent<RagdollHelper>();
-            z.ai = &z.root->addComponent<ZombieAI>();
+            z.root = &engine::instantiate(source, options.position);
+            z.body = z.root->findChild("Body");
+            z.hips = z.body->findChild("Hips");
+            z.spine = z.body->findChild("Spine");
+            z.head = z.body->findChild("Head");
+            z.agent = z.root->getComponent<engine::NavMeshAgent>();
+            z.animator = z.root->getComponent<engine::Animator>();
+            z.audio = z.root->getComponent<engine::AudioSource>();
+            z.helper = z.root->getComponent<RagdollHelper>();
+            z.ai = z.root->getComponent<ZombieAI>();
             ZombieAI& ai = *z.ai;
             ai.zombieToActivate = corpseTemplate;
-            ai.ZombieToDeactivate = z.body;
             ai.aiState = options.aiState;
-            ai.HipPostion = z.hips;
             ai.NavSpeed = options.navSpeed;
             ai.CurrentHealth = options.health;
-            ai.vDamage = {10, "bite", {}};
             for (engine::Vec3 at : options.walkPoints) {
                 z.walkPoints.push_back(&marker("walk point", at));
                 ai.WalkPoints.emplace_back(z.walkPoints.back());
@@ -222,22 +201,6 @@ class ZombieFixture {
     engine::GameObject* bossCorpseTemplate = nullptr;
 
   private:
-    engine::GameObject& part(const char* name, engine::GameObject& parent, engine::Vec3 at,
-                             int headDamage, bool sphere) {
-        engine::GameObject& object = w.object(name, &parent);
-        object.setTag("Zombie");
-        object.transform().setLocalPosition(at);
-        if (sphere) {
-            object.addComponent<engine::SphereCollider>().radius = 0.15f;
-        } else {
-            auto& capsule = object.addComponent<engine::CapsuleCollider>();
-            capsule.radius = 0.2f;
-            capsule.height = 0.5f;
-        }
-        object.addComponent<engine::RigidBody>().isKinematic = true;
-        object.addComponent<ZombieHitRelay>().headDamage = headDamage;
-        return object;
-    }
     engine::GameObject& marker(const char* name, engine::Vec3 at) {
         engine::GameObject& object = w.object(name);
         object.transform().setPosition(at);

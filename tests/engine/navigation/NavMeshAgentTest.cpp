@@ -126,32 +126,59 @@ TEST_F(NavMeshAgent, MovesSpeedTimesScaledFrameTime) {
     }
 }
 
-TEST_F(NavMeshAgent, DisabledOrStoppedAgentStaysPutAndKeepsItsPath) {
-    for (bool disable : {true, false}) {
-        SCOPED_TRACE(disable ? "disabled" : "stopped");
+TEST_F(NavMeshAgent, StoppedAgentStaysPutAndResumesItsPath) {
+    floor();
+    auto& a = agent({-5.0f, 0.0f, 0.0f});
+    nav().rebuild();
+    ASSERT_TRUE(a.setDestination({5.0f, 0.0f, 0.0f}));
+    const Vec3 start = at(a);
+    a.isStopped = true;
+    tw.frames(60);
+    EXPECT_EQ(at(a), start);
+    EXPECT_EQ(a.velocity(), Vec3(0.0f));
+    EXPECT_TRUE(a.hasPath());
+    a.isStopped = false;
+    tw.frames(60);
+    EXPECT_NEAR(at(a).x - start.x, a.speed, 1e-3f);
+}
+
+// Switched off, an agent forgets where it was going: brought back (a revived enemy, a character
+// put back in play) it stands where it is until it is given a destination.
+TEST_F(NavMeshAgent, SwitchedOffAgentDropsItsPathAndStandsUntilGivenADestination) {
+    struct Case {
+        const char* name;
+        void (*off)(engine::NavMeshAgent&);
+        void (*on)(engine::NavMeshAgent&);
+    };
+    const Case cases[] = {
+        {"agent disabled", [](engine::NavMeshAgent& a) { a.setEnabled(false); },
+         [](engine::NavMeshAgent& a) { a.setEnabled(true); }},
+        {"object deactivated", [](engine::NavMeshAgent& a) { a.gameObject().setActive(false); },
+         [](engine::NavMeshAgent& a) { a.gameObject().setActive(true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         test::NavScene level;
         level.floor();
         auto& a = level.agent({-5.0f, 0.0f, 0.0f});
         const engine::GameObject& walker = a.gameObject();
         level.nav().rebuild();
         ASSERT_TRUE(a.setDestination({5.0f, 0.0f, 0.0f}));
-        const Vec3 start = walker.transform().position();
-        if (disable) {
-            a.setEnabled(false);
-        } else {
-            a.isStopped = true;
-        }
+        level.tw.frames(30);
+        c.off(a);
+        const Vec3 stoppedAt = walker.transform().position();
+        EXPECT_FALSE(a.hasPath());
+        EXPECT_EQ(a.remainingDistance(), 0.0f);
+        level.tw.frames(30);
+        c.on(a);
         level.tw.frames(60);
-        EXPECT_EQ(walker.transform().position(), start);
+        EXPECT_EQ(walker.transform().position(), stoppedAt);
         EXPECT_EQ(a.velocity(), Vec3(0.0f));
-        EXPECT_TRUE(a.hasPath());
-        if (disable) {
-            a.setEnabled(true);
-        } else {
-            a.isStopped = false;
-        }
+        EXPECT_FALSE(a.hasPath());
+
+        ASSERT_TRUE(a.setDestination({5.0f, 0.0f, 0.0f}));
         level.tw.frames(60);
-        EXPECT_NEAR(walker.transform().position().x - start.x, a.speed, 1e-3f);
+        EXPECT_NEAR(walker.transform().position().x - stoppedAt.x, a.speed, 1e-3f);
     }
 }
 

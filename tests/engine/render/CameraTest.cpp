@@ -72,3 +72,22 @@ TEST(Camera, TheMainCameraIsTheFirstActiveEnabledOneWithTheTag) {
 }
 
 }  // namespace
+
+TEST(Camera, WorldToScreenPointIsTheInverseOfTheScreenRay) {
+    test::TestWorld w;
+    auto& camera = addCamera(w);
+    camera.transform().setPosition({0, 12, -30});
+    camera.transform().setRotation(engine::fromEulerDegrees({45, 20, 0}));
+    const engine::Vec2 screen{1920, 1080};
+    for (const engine::Vec2 pixel : {engine::Vec2{960, 540}, engine::Vec2{10, 1070},
+                                     engine::Vec2{1900, 30}, engine::Vec2{-200, 500}}) {
+        const engine::Vec3 point = camera.screenPointToRay(pixel, screen).at(17.0f);
+        const auto back = camera.worldToScreenPoint(point, screen);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_NEAR(back->x, pixel.x, 1e-2f);
+        EXPECT_NEAR(back->y, pixel.y, 1e-2f);
+    }
+    const engine::Vec3 behind = camera.transform().position() - camera.transform().forward();
+    EXPECT_FALSE(camera.worldToScreenPoint(behind, screen).has_value());
+    EXPECT_FALSE(camera.worldToScreenPoint(camera.transform().position(), screen).has_value());
+}

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/World.h"
+#include "engine/scene/AsyncLoad.h"
 #include "tests/engine/scene/SceneTestFiles.h"
 #include "tests/support/TestWorld.h"
 
@@ -321,6 +324,70 @@ TEST_F(SceneManagerTest, LoadsActivateInTheOrderTheyWereAskedFor) {
     EXPECT_EQ(scenes.activeSceneName(), "Level1");
     EXPECT_NE(w.world.find("level2"), nullptr) << "added after the replacement, so it stays";
     EXPECT_EQ(w.world.find("menu"), nullptr);
+}
+
+TEST_F(SceneManagerTest, AHeldBackLoadNothingHoldsIsDroppedAndBlocksNoLaterLoad) {
+    auto first = scenes.loadSceneAsync(1);
+    first->setAllowActivation(false);
+    auto second = scenes.loadSceneAsync(2);
+    w.frames(6);
+    ASSERT_FALSE(second->isDone()) << "held back behind the first";
+    const std::size_t objectsBefore = w.world.objects().size();
+
+    first.reset();
+    w.frame();
+    EXPECT_TRUE(w.log().contains(
+        "scenes: dropped the load of \"Level1\": its activation is held back and nothing holds "
+        "it to allow it"));
+    w.frames(2);
+    EXPECT_TRUE(second->isDone());
+    EXPECT_EQ(scenes.activeSceneName(), "Level2");
+    EXPECT_EQ(w.world.find("level1"), nullptr) << "what the dropped load built is gone";
+    EXPECT_NE(w.world.find("level2"), nullptr);
+    EXPECT_LE(w.world.objects().size(), objectsBefore);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "create:level1"), 0);
+}
+
+TEST_F(SceneManagerTest, AnAllowedLoadThatNothingHoldsStillActivates) {
+    scenes.loadSceneAsync(1);
+    w.frames(6);
+    EXPECT_EQ(scenes.activeSceneName(), "Level1");
+    EXPECT_FALSE(w.log().contains("dropped"));
+}
+
+/// Allows its load's activation from its per-frame step once the load holds at 0.9, as a loading
+/// screen's sequence does.
+class ProbeLoadAllower : public engine::Component {
+  public:
+    std::shared_ptr<engine::AsyncLoad> load;
+    std::uint64_t allowedInFrame = 0;
+    void onUpdate() override {
+        if (load && !load->allowActivation() && load->progress() == 0.9f) {
+            load->setAllowActivation(true);
+            allowedInFrame = world().time().frameCount;
+        }
+    }
+};
+const engine::Registration<ProbeLoadAllower> allowerRegistration("ProbeLoadAllower", [](auto&) {});
+
+TEST_F(SceneManagerTest, ActivationAllowedInAFrameTakesEffectAtTheEndOfTheNextFrame) {
+    auto& allower = w.object("loading screen").addComponent<ProbeLoadAllower>();
+    allower.gameObject().keepAcrossSceneChanges();
+    auto load = scenes.loadSceneAsync(1);
+    load->setAllowActivation(false);
+    allower.load = load;
+    // What is seen between frames: the bar's marks, then 0.9 for a frame, then the new scene.
+    std::vector<float> seen;
+    for (int i = 0; i < 10 && !load->isDone(); ++i) {
+        w.frame();
+        seen.push_back(load->progress());
+    }
+    ASSERT_TRUE(load->isDone());
+    const std::vector<float> expected{0.045f, 0.405f, 0.765f, 0.9f, 0.9f, 1.0f};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(allower.allowedInFrame + 1, w.world.time().frameCount)
+        << "allowed in one frame, activated at the end of the next";
+    EXPECT_EQ(scenes.activeSceneName(), "Level1");
 }
 
 TEST_F(SceneManagerTest, ScenesOutsideTheBuildListLoadByName) {

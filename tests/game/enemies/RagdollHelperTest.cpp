@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/SceneEvent.h"
 #include "engine/core/World.h"
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/physics/Collider.h"
@@ -97,7 +98,7 @@ struct Level {
         rightToes.transform().setLocalPosition({0.0f, 0.0f, -0.1f});
 
         c.animator = &c.root->addComponent<engine::Animator>();
-        test::describeZombieAnimator(*c.animator);
+        test::useZombieAnimator(w.world, *c.animator);
         using engine::HumanBone;
         c.animator->bones = {{HumanBone::Hips, c.hips},        {HumanBone::Head, c.head},
                              {HumanBone::LeftFoot, &leftFoot}, {HumanBone::RightFoot, &rightFoot},
@@ -308,27 +309,33 @@ TEST_F(GetUp, SecondGetUpRestartsTheBlendFromItsOwnPose) {
     EXPECT_EQ(c.helper->state, RagdollState::blendToAnim);
 }
 
+// Scenes and animation events set the property by its name, "ragdolled".
 TEST_F(GetUp, RagdolledPropertyOnlyMovesBetweenItsStates) {
     floor(0.0f);
     Character c = character({0.0f, 0.0f, 0.0f});
     c.helper->inverse = true;
     w.frame();
     faceHips(c, {0.0f, 1.0f, 0.0f});
+    const auto setRagdolled = [&](bool value) {
+        engine::SceneEvent event;
+        event.addCall({c.root, &engine::componentType<RagdollHelper>(), "ragdolled", value});
+        event.fire();
+    };
 
-    c.helper->setRagdolled(false);
+    setRagdolled(false);
     EXPECT_EQ(c.helper->state, RagdollState::animated) << "false from animated does nothing";
 
-    c.helper->setRagdolled(true);
+    setRagdolled(true);
     EXPECT_EQ(c.helper->state, RagdollState::ragdolled);
     EXPECT_FALSE(c.animator->enabled());
     EXPECT_TRUE(c.helper->ragdolled());
 
-    c.helper->setRagdolled(false);
+    setRagdolled(false);
     EXPECT_EQ(c.helper->state, RagdollState::blendToAnim);
     EXPECT_TRUE(c.animator->enabled());
     EXPECT_TRUE(c.animator->getBool("GetUpFromBack")) << "inverse is not consulted here";
 
-    c.helper->setRagdolled(true);
+    setRagdolled(true);
     EXPECT_EQ(c.helper->state, RagdollState::blendToAnim) << "true only from animated";
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -330,6 +331,27 @@ TEST_F(ZombieBrain, DummyDeathCountsOnlyTheKillFallsAndRunsOnDeathThreeSecondsLa
     EXPECT_EQ(z.ai->CurrentHealth, 0);
 }
 
+TEST_F(ZombieBrain, AKilledDummysBodyFallsToTheFloorAndStaysThere) {
+    Zombie z = f.zombie({.aiState = AiState::Dummy, .health = 10});
+    findPlayer(z);
+    const std::pair<const char*, engine::GameObject*> parts[] = {
+        {"hips", z.hips}, {"spine", z.spine}, {"head", z.head}};
+    z.ai->Damage(10);
+    f.advance(5.0);
+    for (const auto& [name, part] : parts) {
+        SCOPED_TRACE(name);
+        EXPECT_LT(part->transform().position().y, 0.5f) << "lying on the floor";
+    }
+    float highest = -1.0f;
+    for (int frame = 0; frame < 400; ++frame) {
+        f.advance(0.05, 0.05f);
+        for (const auto& [name, part] : parts) {
+            highest = std::max(highest, part->transform().position().y);
+        }
+    }
+    EXPECT_LT(highest, 0.5f) << "no part rises again in the next 20 s";
+}
+
 // --- revives ----------------------------------------------------------------------------------
 
 TEST_F(ZombieBrain, RevivesAtPositionsNeverReusingTheLastOneUsed) {
@@ -471,6 +493,83 @@ TEST_F(ZombieBrain, WithoutRevivePositionsTheZombieRevivesOnTheSpot) {
         EXPECT_EQ(z.ai->CurrentHealth, 100);
         EXPECT_LT(flatDistance(z.position(), diedAt), 0.2f);
         EXPECT_EQ(ZombieAI::TempCounter, 2.0f) << "no position was used";
+    }
+}
+
+TEST_F(ZombieBrain, UnsetRevivePositionsAreDrawnAgainAmongTheSetOnes) {
+    // Entry 1 is unset: with the on-the-spot revive disarmed the revives alternate between the
+    // two set entries, each at its position.
+    Zombie z = f.zombie(
+        {.revivePositions = {{10.0f, 0.0f, 0.0f}, {20.0f, 0.0f, 0.0f}, {30.0f, 0.0f, 0.0f}}});
+    z.ai->RevivePosition[1] = engine::ObjectRef{};
+    z.ai->reviveOnPosOnce = false;
+    ZombieAI::TempCounter = 0.0f;
+    findPlayer(z);
+    for (int expected : {2, 0, 2, 0, 2, 0, 2, 0}) {
+        SCOPED_TRACE(expected);
+        z.ai->reviveOnPosOnce = false;
+        z.ai->Damage(100);
+        EXPECT_EQ(z.ai->deathCounter, expected);
+        f.advance(100.5, 0.25f);
+        ASSERT_TRUE(z.body->activeSelf());
+        EXPECT_LT(
+            flatDistance(
+                z.position(),
+                z.revivePositions[static_cast<std::size_t>(expected)]->transform().position()),
+            0.2f);
+        EXPECT_EQ(ZombieAI::TempCounter, static_cast<float>(expected));
+    }
+}
+
+TEST_F(ZombieBrain, WithNoSetRevivePositionButTheLastUsedTheZombieRevivesWhereItDied) {
+    Zombie z = f.zombie({.position = {6.0f, 0.0f, -3.0f},
+                         .revivePositions = {{10.0f, 0.0f, 0.0f}, {20.0f, 0.0f, 0.0f}}});
+    z.ai->RevivePosition[1] = engine::ObjectRef{};
+    z.ai->reviveOnPosOnce = false;
+    ZombieAI::TempCounter = 0.0f;
+    findPlayer(z);
+    const Vec3 diedAt = z.position();
+    z.ai->Damage(100);
+    EXPECT_EQ(z.ai->deathCounter, 1);
+    f.advance(100.5, 0.25f);
+    ASSERT_TRUE(z.body->activeSelf());
+    EXPECT_LT(flatDistance(z.position(), diedAt), 0.2f);
+    EXPECT_EQ(ZombieAI::TempCounter, 0.0f) << "no position was used";
+}
+
+TEST_F(ZombieBrain, ARevivedZombieStandsIdleWhereItRevivedInsteadOfWalkingOnToItsOldPath) {
+    struct Case {
+        const char* name;
+        bool onTheSpot;
+        double reviveSeconds;
+    };
+    for (const Case& c : {Case{"on the spot", true, 5.0}, Case{"at a position", false, 100.0}}) {
+        SCOPED_TRACE(c.name);
+        test::TestWorld world;
+        ZombieFixture level(world);
+        // TempCounter 1 with two positions: every draw is 0, on the spot while armed.
+        Zombie z = level.zombie({.revivePositions = {{10.0f, 0.0f, 0.0f}, {20.0f, 0.0f, 0.0f}}});
+        z.ai->reviveOnPosOnce = c.onTheSpot;
+        ZombieAI::TempCounter = 1.0f;
+        world.frames(15);
+        // Killed while chasing: its path led to where the player stood.
+        level.placePlayer(z, {6.0f, 0.0f, 6.0f});
+        level.advance(1.0);
+        ASSERT_GT(z.agent->remainingDistance(), 1.0f);
+        z.ai->Damage(100);
+        level.playerObject->transform().setPosition(ZombieFixture::kPlayerStart);
+
+        level.advance(c.reviveSeconds + 0.25, 0.25f);
+        ASSERT_TRUE(z.body->activeSelf());
+        level.advance(0.25);
+        const Vec3 revivedAt = z.position();
+        EXPECT_FALSE(z.agent->hasPath());
+        level.advance(3.0);
+        EXPECT_LT(flatDistance(z.position(), revivedAt), 0.01f) << "it does not glide away";
+        EXPECT_EQ(z.agent->remainingDistance(), 0.0f);
+        EXPECT_TRUE(z.ai->gotUp);
+        EXPECT_TRUE(z.anim("isIdle"));
+        EXPECT_FALSE(z.anim("isWalk"));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "engine/audio/AudioSystem.h"
@@ -236,7 +237,7 @@ struct BarProbe : engine::Component {
     engine::Ref<engine::Slider> bar;
     std::vector<float>* values = nullptr;
     void onLateUpdate() override {
-        if (bar) {
+        if (bar && values) {
             values->push_back(bar->value);
         }
     }
@@ -251,10 +252,14 @@ std::vector<float> barUntilSceneChange(test::TestWorld& w, test::LevelFixture& l
     probe.bar = level.bar;
     probe.values = &values;
     engine::Ref<engine::Slider> bar(level.bar);
+    engine::Ref<BarProbe> probeRef(&probe);
     for (int i = 0; i < maxFrames && bar; ++i) {
         w.frame();
     }
     EXPECT_FALSE(bar) << "the scene did not change within " << maxFrames << " frames";
+    if (BarProbe* left = probeRef.get()) {
+        left->values = nullptr;
+    }
     return values;
 }
 
@@ -267,6 +272,9 @@ std::vector<std::string> progressLines(const engine::Log& log) {
     }
     return lines;
 }
+
+/// A press of one of the controller's buttons.
+using Press = void (*)(GameController&);
 
 struct TimedLoad : Panels {
     TimedLoad() { scenes().setObjectsPerFrame(1); }
@@ -333,6 +341,113 @@ TEST_F(TimedLoad, LoadsByNameAndByIndexGoWhereTheButtonsSay) {
         EXPECT_EQ(other.build.scenes().activeSceneName(), k.scene);
         EXPECT_NE(other.build.marker(k.scene), nullptr);
         EXPECT_FALSE(progressLines(world.log()).empty());
+    }
+}
+
+TEST_F(TimedLoad, BetweenFramesTheBarHoldsAtPointNineBeforeTheNewSceneReplacesTheOld) {
+    c.levelClearButtons(1);
+    engine::Ref<engine::Slider> bar(level.bar);
+    std::vector<float> seen;
+    for (int i = 0; i < 600 && bar; ++i) {
+        w.frame();
+        if (bar) {
+            seen.push_back(bar->value);
+        }
+    }
+    ASSERT_FALSE(bar);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), 0.9f) << "a player sees the 0.9 before the next scene";
+    EXPECT_EQ(scenes().activeSceneName(), "Level2");
+}
+
+TEST_F(TimedLoad, TheLoggedProgressIsTheShortestTextOfEachValue) {
+    c.levelClearButtons(1);
+    barUntilSceneChange(w, level);
+    const auto lines = progressLines(w.log());
+    for (const char* mark : {"0.045", "0.405", "0.765", "0.9"}) {
+        EXPECT_NE(std::find(lines.begin(), lines.end(), mark), lines.end()) << mark;
+    }
+    for (const std::string& line : lines) {
+        EXPECT_LE(line.size(), 11u) << line;
+        EXPECT_EQ(fmt::format("{}", std::stof(line)), line) << "it reads back as the same float";
+    }
+}
+
+TEST_F(TimedLoad, ASecondPanelPressWhileATimedLoadIsPendingStartsNothing) {
+    struct Case {
+        const char* name;
+        Press first;
+        Press second;
+        const char* scene;
+    };
+    const Case cases[] = {
+        {"levelClearButtons(1) twice", [](GameController& g) { g.levelClearButtons(1); },
+         [](GameController& g) { g.levelClearButtons(1); }, "Level2"},
+        {"levelClearButtons(0), then (1)", [](GameController& g) { g.levelClearButtons(0); },
+         [](GameController& g) { g.levelClearButtons(1); }, "MainMenu"},
+        {"GameOverButtons(1), then retry", [](GameController& g) { g.GameOverButtons(1); },
+         [](GameController& g) { g.GameOverButtons(0); }, "MainMenu"},
+        {"PauseButtons(2), then restart", [](GameController& g) { g.PauseButtons(2); },
+         [](GameController& g) { g.PauseButtons(1); }, "MainMenu"},
+        {"NextLevelButton twice", [](GameController& g) { g.NextLevelButton("Level3"); },
+         [](GameController& g) { g.NextLevelButton("Level2"); }, "Level3"},
+    };
+    for (const Case& k : cases) {
+        // During the one-second wait, or once the load is under way.
+        for (double secondPressAfter : {0.05, 1.05}) {
+            SCOPED_TRACE(std::string(k.name) + " after " + std::to_string(secondPressAfter));
+            test::TestWorld world;
+            test::LevelFixture other(world);
+            other.build.scenes().setObjectsPerFrame(1);
+            world.frame();
+            k.first(*other.controller);
+            engine::Ref<GameController> controller(other.controller);
+            world.run(secondPressAfter);
+            ASSERT_TRUE(controller) << "the second press comes before the scene change";
+            EXPECT_EQ(controller->ao != nullptr, secondPressAfter > 1.0);
+            k.second(*other.controller);
+            barUntilSceneChange(world, other);
+            EXPECT_EQ(other.build.scenes().activeSceneName(), k.scene) << "the first press decides";
+            world.frames(120);
+            EXPECT_EQ(other.build.scenes().activeSceneName(), k.scene) << "and nothing follows";
+        }
+    }
+}
+
+TEST_F(TimedLoad, TheNextLevelStartsWithTheClocksTheEndOfTheLastOneFroze) {
+    struct Case {
+        const char* name;
+        Press end;
+        Press button;
+    };
+    const Case cases[] = {
+        {"level clear, next level", [](GameController& g) { g.LevelClear(); },
+         [](GameController& g) { g.levelClearButtons(1); }},
+        {"level clear, main menu", [](GameController& g) { g.LevelClear(); },
+         [](GameController& g) { g.levelClearButtons(0); }},
+        {"game over, retry", [](GameController& g) { g.GameOver(); },
+         [](GameController& g) { g.GameOverButtons(0); }},
+        {"game over, main menu", [](GameController& g) { g.GameOver(); },
+         [](GameController& g) { g.GameOverButtons(1); }},
+        {"inventory open, next level", [](GameController& g) { g.InventoryButton(); },
+         [](GameController& g) { g.NextLevelButton("Level2"); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        test::TestWorld world;
+        test::LevelFixture other(world);
+        world.frame();
+        k.end(*other.controller);
+        world.run(10.0);
+        ASSERT_LT(other.clockScale("enemy"), 1.0f);
+        engine::ObjectRef oldMarker(other.build.marker("Level1"));
+        k.button(*other.controller);
+        for (int i = 0; i < 600 && oldMarker; ++i) {
+            world.frame();
+        }
+        ASSERT_FALSE(oldMarker) << "the level scene was replaced";
+        EXPECT_EQ(other.clockScale("enemy"), 1.0f);
+        EXPECT_EQ(other.clockScale("sound"), 1.0f);
     }
 }
 

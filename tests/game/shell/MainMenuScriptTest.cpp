@@ -21,8 +21,8 @@ namespace {
 /// The main menu scene built in code inside the open scene "MainMenu": two objects per
 /// character array, three level locks, the loading screen and bar, the sound button's states,
 /// the pack confirmations and the quality marks, all shown as a scene would place them.
-struct Menu : ::testing::Test {
-    Menu() {
+struct MenuScene {
+    MenuScene() {
         build.open(test::LevelScenes::kMenuIndex);
         for (int i = 0; i < 2; ++i) {
             ellie.push_back(&shown("ellie " + std::to_string(i)));
@@ -98,6 +98,8 @@ struct Menu : ::testing::Test {
     engine::Slider* bar;
     MainMenuScript* menu;
 };
+
+struct Menu : ::testing::Test, MenuScene {};
 
 // --- menu start --------------------------------------------------------------------------------
 
@@ -242,6 +244,33 @@ TEST_F(Menu, ALevelButtonLoadsItsBuildIndexBehindTheBarWithoutLogging) {
     for (const auto& line : w.log().lines()) {
         EXPECT_TRUE(line.text.empty() || !std::isdigit(static_cast<unsigned char>(line.text[0])))
             << "the menu's load writes no progress: " << line.text;
+    }
+}
+
+TEST_F(Menu, ALevelButtonPressedAgainWhileALevelLoadsStartsNothing) {
+    // Pressed again during the one-second wait, or once the load is under way.
+    for (double secondPressAfter : {0.05, 1.05}) {
+        SCOPED_TRACE(secondPressAfter);
+        MenuScene menuScene;
+        MainMenuScript& m = *menuScene.menu;
+        menuScene.build.scenes().setObjectsPerFrame(1);
+        menuScene.w.frame();
+        m.LevelButton(test::LevelScenes::kLevel1Index);
+        engine::Ref<MainMenuScript> stillThere(&m);
+        menuScene.w.run(secondPressAfter);
+        ASSERT_TRUE(stillThere) << "the second press comes before the scene change";
+        EXPECT_EQ(m.ao != nullptr, secondPressAfter > 1.0);
+        m.LevelButton(test::LevelScenes::kLevel2Index);
+        engine::Ref<engine::Slider> barRef(menuScene.bar);
+        for (int i = 0; i < 600 && barRef; ++i) {
+            menuScene.w.frame();
+        }
+        EXPECT_FALSE(barRef) << "the menu scene was replaced";
+        EXPECT_EQ(menuScene.build.scenes().activeSceneBuildIndex(), test::LevelScenes::kLevel1Index)
+            << "the first press decides";
+        menuScene.w.frames(120);
+        EXPECT_EQ(menuScene.build.scenes().activeSceneBuildIndex(), test::LevelScenes::kLevel1Index)
+            << "and no second load follows";
     }
 }
 

@@ -1,3 +1,5 @@
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "engine/core/GameObject.h"
@@ -34,6 +36,34 @@ TEST(HitReceiver, WithoutAPlayerControllerTheAttackIsLost) {
     receiver.receiveAttack({30, "bullet", {}});
     EXPECT_EQ(w.log().errorCount(), 0u);
     EXPECT_TRUE(w.log().lines().empty());
+}
+
+/// Keeps the damage values it is handed.
+class DamageProbe : public engine::Component {
+  public:
+    std::vector<int> received;
+    void Damage(int damage) { received.push_back(damage); }
+};
+const engine::Registration<DamageProbe> probeRegistration("HitReceiverTestDamageProbe",
+                                                          [](auto& t) {
+                                                              t.op("Damage", &DamageProbe::Damage);
+                                                          });
+
+TEST(HitReceiver, ForwardsEveryAttacksDamageToTheLinkedOperationInsteadOfAPlayer) {
+    test::TestWorld w;
+    auto& character = w.object("character");
+    auto& player = character.addComponent<shooter::PlayerController>();
+    auto& probe = w.object("brain").addComponent<DamageProbe>();
+    auto& receiver = character.addComponent<shooter::HitReceiver>();
+    receiver.forwardTo = &probe;
+    receiver.receiveAttack({30, "bullet", {}});
+    receiver.receiveAttack({12, "pellet", {}});
+    EXPECT_EQ(probe.received, (std::vector<int>{30, 12}));
+    EXPECT_EQ(player.currentHealth, 100.0f) << "the framework's own handling is skipped";
+
+    receiver.forwardOperation = "noSuchOperation";
+    receiver.receiveAttack({30, "bullet", {}});
+    EXPECT_EQ(w.log().errorCount(), 1u) << "a wrong name is an error in the log, not a crash";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "plugins/shooter/PlayerAim.h"
 #include "plugins/shooter/PlayerController.h"
 #include "plugins/shooter/PlayerMovement.h"
+#include "plugins/shooter/ShooterInput.h"
 #include "plugins/shooter/Weapon.h"
 #include "plugins/shooter/WeaponManager.h"
 #include "tests/plugins/shooter/ShooterProbes.h"
@@ -95,6 +96,28 @@ TEST_F(Aim, NoAimingOrFiringWhileFrozenOrDead) {
         input().setButton("Fire", false);
         w.world.setTimeScale(1.0f);
     }
+}
+
+TEST_F(Aim, WhileTheControlsAreTakenTheCharacterNeitherWalksNorAimsNorFires) {
+    player.addComponent<shooter::PlayerMovement>();
+    auto& controls = w.world.service<shooter::ShooterInput>();
+    controls.takeControls();
+    controls.takeControls();
+    input().setAxis("Vertical", 1.0f);
+    aim(1.0f, 0.0f);
+    input().setButton("Fire", true);
+    w.frames(30);
+    EXPECT_EQ(player.transform().position(), Vec3(0.0f));
+    EXPECT_NEAR(facing(Vec3(0.0f, 0.0f, 1.0f)), 1.0f, 1e-5f);
+    EXPECT_EQ(east.attacks.size() + north.attacks.size(), 0u);
+
+    controls.giveBackControls();
+    w.frames(30);
+    EXPECT_EQ(player.transform().position(), Vec3(0.0f)) << "one taker still holds them";
+    controls.giveBackControls();
+    w.frames(30);
+    EXPECT_GT(player.transform().position().z, 0.0f);
+    EXPECT_GT(east.attacks.size(), 0u) << "aims and fires again";
 }
 
 TEST_F(Aim, TheReloadButtonReloads) {
