@@ -2,13 +2,19 @@
 make_content.py.
 
     door(id, pos, yaw, open_button, locked=False, key=None, message="", marker=None,
-         on_open=(), on_close=()) -> list[dict]
+         on_open=(), on_close=(), template=False) -> list[dict]
         A hinged door "<id>" at `pos` facing `yaw` degrees about Y: a trigger volume 3 wide
         and 4 deep, its own sound source and a vSimpleDoor offering `open_button`; the hinge
         "<id>Pivot" at its left edge holds the 2-unit leaf "<id>Leaf" (a solid box and the
         carving navigation obstacle). A locked door points to `key` with its HUD marker and
         writes `message` (empty: the default) on the HUD label "DoorLockedText". `marker` is
-        a PriorityHudMarker entry (see marker()) put on the door object.
+        a PriorityHudMarker entry (see marker()) put on the door object. With `template=True`
+        the door is a template without its HUD parts (button and label): whoever copies it sets
+        them.
+
+    templates() -> Scene
+        The door as a template "vSimpleDoor" for the named-resource store: what the tests copy,
+        so that they play the door the levels place.
 
     marker(label, rank=0, ranked=True, shown=False) -> dict
         The game's HUD marker component: drawn over its own object with `label`, taking part
@@ -57,7 +63,7 @@ def marker(label, rank=0, ranked=True, shown=False):
 
 
 def door(id, pos, yaw, open_button, locked=False, key=None, message="", marker=None,
-         on_open=(), on_close=()):
+         on_open=(), on_close=(), template=False):
     pivot, leaf = f"{id}Pivot", f"{id}Leaf"
 
     def build(s):
@@ -66,18 +72,25 @@ def door(id, pos, yaw, open_button, locked=False, key=None, message="", marker=N
             comp("AudioSource", playOnAwake=False),
             comp(DOOR, pivot=ref(pivot), OpenButton=ref(open_button), IsDoorLocked=locked,
                  ShouldTellLocationOfKey=key is not None, key=ref(key),
-                 doorlockedText=cref(LOCKED_TEXT, "Text"), DoorCloseMsg=message,
+                 doorlockedText=None if template else cref(LOCKED_TEXT, "Text"),
+                 DoorCloseMsg=message,
                  onOpen=list(on_open), onClose=list(on_close), **CLIPS),
         ]
         if marker:
             components.append(marker)
-        s.add(id, pos=pos, rot=[0, yaw, 0], components=components)
+        s.add(id, pos=pos, rot=[0, yaw, 0], components=components, template=template)
         s.add(pivot, parent=id, pos=[-1, 0, 0])
         s.add(leaf, parent=pivot, pos=[1, 1, 0], components=[
             comp("BoxCollider", size=[2, 2, 0.2]),
             comp("NavMeshObstacle", size=[2, 2, 0.2])])
 
     return _objects(build)
+
+
+def templates():
+    s = Scene()
+    s.extend(door(DOOR, [0, 0, 0], 0, None, template=True))
+    return s
 
 
 def key(id, pos, door_id, marker_entry):

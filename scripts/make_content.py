@@ -15,6 +15,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 from scene_builder import Scene, call, comp, cref, ref  # noqa: E402
 import content_ads  # noqa: E402
 import content_doors  # noqa: E402
+import content_packs  # noqa: E402
 import content_scripting  # noqa: E402
 import content_shooters  # noqa: E402
 import content_weapons  # noqa: E402
@@ -164,7 +165,9 @@ def inventory_panel(s, character_name):
 
 
 def level(name, size, walls, start, exit_pos, level_timer, opening_cutscene, pickups=(),
-          zombies=(), dummies=()):
+          zombies=(), dummies=(), next_level=None, arena=True):
+    """A level scene. `next_level` names the scene the level-clear panel goes on to (else
+    "Level2"); without `arena` the floor, walls and corpse templates are left to a pack."""
     s = Scene()
     panels = [f"{c}Inventory" for c in CHARACTERS]
     s.add(GC, components=[comp(
@@ -182,7 +185,8 @@ def level(name, size, walls, start, exit_pos, level_timer, opening_cutscene, pic
         tutorialDialogBox=ref("TutorialDialog"), cutscene=opening_cutscene),
         # The level clock: nothing slows it, so the countdown runs at the global time scale.
         comp("Timeline", clock="level")])
-    floor_and_walls(s, size, walls)
+    if arena:
+        floor_and_walls(s, size, walls)
     for c in CHARACTERS:
         character(s, c, start)
 
@@ -211,7 +215,9 @@ def level(name, size, walls, start, exit_pos, level_timer, opening_cutscene, pic
     label(s, "LevelClearShowText", "LevelClearPanel")
     label(s, "LevelClearZombieKillText", "LevelClearPanel")
     button(s, "MainMenuButton", "LevelClearPanel", call(GC, "levelClearButtons", 0, component=GC))
-    button(s, "NextLevelButton", "LevelClearPanel", call(GC, "levelClearButtons", 1, component=GC))
+    button(s, "NextLevelButton", "LevelClearPanel",
+           call(GC, "NextLevelButton", next_level, component=GC) if next_level
+           else call(GC, "levelClearButtons", 1, component=GC))
     s.add("GameOverPanel", parent="Canvas", active=False)
     button(s, "RetryButton", "GameOverPanel", call(GC, "GameOverButtons", 0, component=GC))
     button(s, "GameOverMenuButton", "GameOverPanel", call(GC, "GameOverButtons", 1, component=GC))
@@ -225,8 +231,9 @@ def level(name, size, walls, start, exit_pos, level_timer, opening_cutscene, pic
     s.add("ProgressBar", parent="LoadingScreen", active=False,
           components=[comp("Slider", minValue=0.0, maxValue=1.0, value=0.0)])
 
-    s.extend(content_zombies.corpse_template("ZombieCorpse"))
-    s.extend(content_zombies.boss_corpse_template("BossCorpse"))
+    if arena:
+        s.extend(content_zombies.corpse_template("ZombieCorpse"))
+        s.extend(content_zombies.boss_corpse_template("BossCorpse"))
     for z in zombies:
         s.extend(content_zombies.patrolling_zombie(**z))
     for id, pos in dummies:
@@ -270,7 +277,7 @@ def level2():
     walls = [([0, 1, 20], [40, 2, 1]), ([0, 1, -20], [40, 2, 1]), ([20, 1, 0], [1, 2, 40]),
              ([-20, 1, 0], [1, 2, 40]), ([6, 1, 2], [20, 2, 1])]
     s = level("Level2", 40, walls, start=[0, 0, -15], exit_pos=[0, 1, 15], level_timer=90.0,
-              opening_cutscene=False,
+              opening_cutscene=False, next_level=content_packs.LEVEL,
               pickups=[("Rifle", 60, [-12, 0, -6])],
               zombies=[
                   dict(id="Zombie1", pos=[-8, 0, 8], walk_points=[[-8, 0, 8], [8, 0, 10]],
@@ -291,13 +298,16 @@ def main():
     content_scripting.tutorial(tutorial_scene)  # the objectives, the lift, lights and messages
     tutorial_scene.write(os.path.join(scenes, "Tutorial.json"))
     content_scripting.level2(level2()).write(os.path.join(scenes, "Level2.json"))
+    content_packs.write(ROOT, sys.modules[__name__])
     content_ads.ad_view_scene().write(os.path.join(scenes, "AdViewScene.json"))
     os.makedirs(os.path.join(ROOT, "templates"), exist_ok=True)
     content_zombies.templates().write(os.path.join(ROOT, "templates", "Zombie.json"))
     content_shooters.enemy_templates().write(os.path.join(ROOT, "templates", "Enemies.json"))
+    content_doors.templates().write(os.path.join(ROOT, "templates", "Doors.json"))
     with open(os.path.join(ROOT, "build.json"), "w", encoding="utf-8") as f:
         json.dump({"scenes": ["scenes/MainMenu.json", "scenes/Tutorial.json",
-                              "scenes/Level2.json"] + content_ads.BUILD_SCENES}, f, indent=1)
+                              "scenes/Level2.json", f"scenes/{content_packs.LEVEL}.json"]
+                   + content_ads.BUILD_SCENES}, f, indent=1)
         f.write("\n")
 
 

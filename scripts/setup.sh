@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
   libglm-dev nlohmann-json3-dev libfmt-dev libsqlite3-dev libbullet-dev librecast-dev
-  libcurl4-openssl-dev libzip-dev libcli11-dev libcpp-httplib-dev
+  libcurl4-openssl-dev libzip-dev libssl-dev libcli11-dev libcpp-httplib-dev
   libgtest-dev libbenchmark-dev
 )
 

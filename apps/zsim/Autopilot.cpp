@@ -28,7 +28,7 @@ constexpr double kLookSeconds = 1.0;
 constexpr float kCornerReachedDistance = 0.6f;
 // The campaign starts at the first level button and goes on through the level-clear panels.
 constexpr int kFirstLevel = 1;
-constexpr int kCampaignLevels = 2;
+constexpr int kCampaignLevels = 3;
 // Zombies nearer than this, in plain sight, are shot at.
 constexpr float kEngageDistance = 20.0f;
 constexpr float kEyeHeight = 1.5f;
@@ -103,6 +103,12 @@ void Autopilot::beforeFrame() {
         scene_ = scene;
         waitUntil_ = now + kLookSeconds;
     }
+    if (visible("ErrorPanel")) {
+        // A downloadable level whose pack cannot be fetched: back to the menu, and stop there.
+        press("HomeButton");
+        finish("the level pack could not be fetched: the error panel came up");
+        return;
+    }
     if (!world_.service<shooter::ShooterInput>().inputEnabled()) {
         // A cutscene has the controls: watch it, then look at the screen before acting again.
         watchingCutscene_ = true;
@@ -112,7 +118,7 @@ void Autopilot::beforeFrame() {
         watchingCutscene_ = false;
         waitUntil_ = now + kLookSeconds;
     }
-    if (now < waitUntil_ || visible("LoadingScreen")) {
+    if (now < waitUntil_ || visible("LoadingScreen") || visible("DownloadScreen")) {
         return;
     }
     if (visible("MenuContent")) {

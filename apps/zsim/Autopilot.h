@@ -32,8 +32,9 @@ class Reporter;
 /// It presses a door's open button when one comes up and picks up keys within reach.
 ///
 /// The campaign: pick Carlos, open the first level, walk to its exit, note the level-clear panel,
-/// go on to the next level and clear it too, return to the main menu, and check that every level
-/// lock is gone.
+/// go on to the next levels and clear them too (the last one waits for its pack to download;
+/// when its error panel comes up instead, it goes home and stops), return to the main menu, and
+/// check that every level lock is gone.
 class Autopilot {
   public:
     Autopilot(engine::World& world, Reporter& reporter, const RunOptions& options);

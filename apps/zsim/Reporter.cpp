@@ -19,9 +19,10 @@ namespace zsim {
 
 namespace {
 // The panels of the bundled scenes a player notices coming up.
-constexpr std::array kPanels{
-    "LoadingScreen",  "LevelClearPanel", "GameOverPanel", "PauseMenu",       "urDeadImage",
-    "TutorialDialog", "EllieInventory",  "AdamInventory", "CarlosInventory", "CreditsPanel"};
+constexpr std::array kPanels{"LoadingScreen",  "LevelClearPanel", "GameOverPanel",
+                             "PauseMenu",      "urDeadImage",     "TutorialDialog",
+                             "EllieInventory", "AdamInventory",   "CarlosInventory",
+                             "CreditsPanel",   "ErrorPanel"};
 // The level shows this much blood until the death ramp starts climbing.
 constexpr float kBloodAtRest = 0.8f;
 constexpr std::array kAdvertFlags{PrefKeys::AdPause, PrefKeys::AdClear, PrefKeys::AdGameOver,
@@ -88,6 +89,7 @@ void Reporter::afterFrame() {
         note("scene " + scene);
     }
     watchPanels();
+    watchDownload();
     watchAdverts();
     watchShots();
     watchMarkers();
@@ -142,6 +144,18 @@ void Reporter::watchPanels() {
             }
         }
         was = shown;
+    }
+}
+
+void Reporter::watchDownload() {
+    if (!world_.find("LoadingProgressPanel")) {
+        return;
+    }
+    const std::string shown =
+        fmt::format("download {} {}", labelText("DownloadPercent"), labelText("DownloadSize"));
+    if (shown != lastDownload_) {
+        lastDownload_ = shown;
+        note(shown);
     }
 }
 

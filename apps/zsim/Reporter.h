@@ -22,7 +22,8 @@ namespace zsim {
 /// time spent, health, kills), a line for every panel that comes up, every button the autopilot
 /// presses, every advert requested, every advert the ad networks show (videos with their
 /// placement; interstitial loads, shows and closes), every HUD marker shown, hidden or
-/// recoloured, and every door opened, closed, unlocked or found locked.
+/// recoloured, every door opened, closed, unlocked or found locked, and the progress of a level
+/// pack's download as its panel shows it.
 class Reporter {
   public:
     Reporter(engine::World& world, std::ostream& out, bool quiet);
@@ -37,6 +38,7 @@ class Reporter {
   private:
     void printStatus();
     void watchPanels();
+    void watchDownload();
     void watchAdverts();
     /// A line each time a bullet hits the player.
     void watchShots();
@@ -51,6 +53,7 @@ class Reporter {
     std::map<std::string, bool> panelShown_;
     std::map<std::string, int> advertFlags_;
     std::string lastScene_;
+    std::string lastDownload_;
     const shooter::PlayerController* shotWatched_ = nullptr;
     int shotsSeen_ = 0;
     struct MarkerSeen {

@@ -27,6 +27,11 @@ struct RunOptions {
     std::filesystem::path logFile;
     /// The autopilot stands still and lets itself be bitten to death (shows the game over).
     bool standStill = false;
+    /// The network counts as unreachable: downloadable levels show their error panel unless
+    /// their pack is in the cache.
+    bool offline = false;
+    /// The content cache; empty: the user's ($XDG_CACHE_HOME, else ~/.cache).
+    std::filesystem::path cacheDir;
 
     // Adverts: what the simulated ad networks answer (--ads, --ad-result), over the scenes'
     // own settings.

@@ -37,6 +37,7 @@ Session::Session(RunOptions options, std::ostream& out) : options_(std::move(opt
     if (!options_.prefsFile.empty()) {
         world_->usePreferenceFile(options_.prefsFile);
     }
+    packs_ = std::make_unique<PackServer>(*world_, options_);
     reporter_ = std::make_unique<Reporter>(*world_, out_, options_.quiet);
     autopilot_ = std::make_unique<Autopilot>(*world_, *reporter_, options_);
 }

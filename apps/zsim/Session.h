@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "apps/zsim/Autopilot.h"
+#include "apps/zsim/PackServer.h"
 #include "apps/zsim/Reporter.h"
 #include "apps/zsim/RunOptions.h"
 
@@ -30,6 +31,7 @@ class Session {
     std::ostream& out_;
     std::ofstream logFile_;
     std::unique_ptr<engine::World> world_;
+    std::unique_ptr<PackServer> packs_;
     std::unique_ptr<Reporter> reporter_;
     std::unique_ptr<Autopilot> autopilot_;
 };

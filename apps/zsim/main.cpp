@@ -42,6 +42,11 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_flag("--stand-still", options.standStill,
                  "the autopilot stands still and is bitten to death (shows the game over)");
+    app.add_flag(
+        "--offline", options.offline,
+        "no network: a downloadable level shows its error panel unless its pack is cached");
+    app.add_option("--cache", options.cacheDir,
+                   "content cache folder (default: $XDG_CACHE_HOME, else ~/.cache)");
 
     // Adverts of the simulated ad networks.
     std::string adsWhen;

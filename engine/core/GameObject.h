@@ -105,6 +105,7 @@ class GameObject : public Entity {
 
   private:
     friend class World;
+    friend class SceneBuilder;
     template <class T>
     void collectInChildren(std::vector<T*>& found, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy_) {

@@ -75,7 +75,13 @@ void SceneBuilder::create(const SceneFile::ObjectPlan& plan) {
     t.setLocalPosition(plan.position);
     t.setLocalRotation(plan.rotation);
     t.setLocalScale(plan.scale);
-    made.setActive(options_.hold ? false : plan.active);
+    // A held object keeps its own flag and stays out of play until activate(), so that what a
+    // creation step does to another object of the scene then is not undone by a later flag.
+    if (options_.hold) {
+        made.inBuild_ = true;
+    }
+    made.setActive(plan.active);
+    made.refreshActivity();
     objects_.emplace_back(&made);
 }
 
@@ -201,21 +207,19 @@ void SceneBuilder::activate() {
         return;
     }
     options_.hold = false;
-    const auto& plans = file_.objects();
-    // Children first, while their roots still hold them inactive; then each root in file order
-    // brings its whole tree into play.
-    for (std::size_t i = 0; i < plans.size(); ++i) {
-        if (plans[i].parent >= 0) {
-            if (GameObject* made = objects_[i].get()) {
-                made->setActive(plans[i].active);
-            }
+    for (const ObjectRef& ref : objects_) {
+        if (GameObject* made = ref.get()) {
+            made->inBuild_ = false;
         }
     }
+    // Each root in file order brings its whole tree into play; a creation step that runs on the
+    // way may change objects further on, and that stands.
     CurrentSceneGuard guard(world_, scene_);
+    const auto& plans = file_.objects();
     for (std::size_t i = 0; i < plans.size(); ++i) {
         if (plans[i].parent < 0) {
             if (GameObject* made = objects_[i].get()) {
-                made->setActive(plans[i].active);
+                made->refreshActivity();
             }
         }
     }

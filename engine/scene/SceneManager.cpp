@@ -42,6 +42,11 @@ void SceneManager::addScene(std::string name, std::filesystem::path file) {
     extraScenes_.push_back({std::move(name), std::move(file)});
 }
 
+void SceneManager::removeScene(std::string_view name) {
+    std::erase_if(extraScenes_, [&](const BuildList::Entry& entry) { return entry.name == name; });
+    removed_.emplace_back(name);
+}
+
 SceneId SceneManager::newSceneId() {
     const SceneId id = std::max<SceneId>(nextScene_, world_.currentScene() + 1);
     nextScene_ = id + 1;
@@ -158,6 +163,15 @@ bool SceneManager::loadNow(const Target& target, LoadMode mode) {
 }
 
 void SceneManager::runUnloads() {
+    for (const std::string& name : removed_) {
+        for (const auto& load : asyncLoads_) {
+            if (!load->isDone() && load->buildIndex() < 0 && load->sceneName() == name) {
+                world_.destroyScene(load->scene_);
+                load->fail();
+            }
+        }
+    }
+    removed_.clear();
     std::vector<std::string> names;
     names.swap(unloads_);
     for (const std::string& name : names) {

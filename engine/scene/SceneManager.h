@@ -50,6 +50,10 @@ class SceneManager : public Service {
     /// Makes a scene file outside the build list loadable by `name` (a content pack's scenes);
     /// a name in the build list wins over it.
     void addScene(std::string name, std::filesystem::path file);
+    /// Forgets a scene added with addScene (its pack was unloaded): asynchronous loads of it
+    /// that have not activated yet are dropped at the end of this frame with what they built
+    /// (they end failed); open copies stay open.
+    void removeScene(std::string_view name);
 
     /// Loads the scene at the end of this frame.
     void loadScene(int buildIndex, LoadMode mode = LoadMode::Replace);
@@ -114,6 +118,7 @@ class SceneManager : public Service {
     std::vector<Request> requests_;
     std::vector<std::shared_ptr<AsyncLoad>> asyncLoads_;
     std::vector<std::string> unloads_;
+    std::vector<std::string> removed_;
     std::size_t objectsPerFrame_ = 2000;
     SceneId nextScene_;
 };

@@ -106,7 +106,10 @@ void NewEnemyAi::onStart() {
 }
 
 void NewEnemyAi::findPlayerWithDelay() {
-    Player = world().findWithTag("Player");
+    // A search that finds no one keeps the player the scene named.
+    if (engine::GameObject* found = world().findWithTag("Player")) {
+        Player = found;
+    }
 }
 
 void NewEnemyAi::prefetchStepData() const {

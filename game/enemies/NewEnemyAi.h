@@ -23,12 +23,14 @@ class NavMeshAgent;
 /// off: the attack clip's `NAVMeshEnable` lets the brain go on. Death switches it off too; the
 /// scene's `getup` brings it back through the RagdollHelper.
 ///
-/// The player is seen only through a collider on the very object held in `Player`, and only
-/// when the first solid thing on the line from the eye is that collider: trigger volumes do not
-/// block sight. A player straight above or below the eye counts as straight ahead; a soldier
-/// without a `VisionCenterPoint` sees nothing. The sight
-/// sphere's colliders go into one buffer of 10,000 entries shared by every soldier of the
-/// thread (made once, on the first sight test); colliders beyond that many are not considered.
+/// The player is the object tagged "Player" from 0.2 s after the first activation; before that,
+/// and when no object carries the tag, the one the scene set in `Player` (none: the brain does
+/// nothing). The player is seen only through a collider on the very object held in `Player`,
+/// and only when the first solid thing on the line from the eye is that collider: trigger
+/// volumes do not block sight. A player straight above or below the eye counts as straight
+/// ahead; a soldier without a `VisionCenterPoint` sees nothing. The sight sphere's colliders go
+/// into one buffer of 10,000 entries shared by every soldier of the thread (made once, on the
+/// first sight test); colliders beyond that many are not considered.
 ///
 /// With a debug-draw listener the sight test draws the sight sphere, the two edges of the view
 /// cone, the view direction and the line to the player (red while seen, green otherwise).

@@ -63,6 +63,8 @@ struct ShootingEnemyRules {
 /// The player is the object tagged "Player" when the enemy first becomes active; without one
 /// the enemy does nothing. The player's health is that of its PlayerController (a player
 /// without one counts as alive). An empty walking-point list leaves the enemy pausing in place.
+/// A body entering the trigger volume is the player when its collider's object, or the object
+/// of the rigid body the collider belongs to, is tagged "Player".
 class ShootingEnemy : public engine::Component {
   public:
     bool threat = false;

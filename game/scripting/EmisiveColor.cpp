@@ -17,7 +17,9 @@ constexpr float kMaxValue = 1.0f;
 }  // namespace
 
 void EmisiveColor::onStart() {
-    shared_ = world().service<engine::MaterialLibrary>().acquire(mat);
+    if (!mat.name.empty()) {
+        shared_ = world().service<engine::MaterialLibrary>().acquire(mat);
+    }
 }
 
 void EmisiveColor::onUpdate() {
@@ -25,10 +27,14 @@ void EmisiveColor::onUpdate() {
     const float hue = random.value();
     const float value = random.range(kMinValue, kMaxValue);
     const double age = world().time().timeSinceStart;
-    if (!shared_ || age <= 0.0) {
+    if (age <= 0.0) {
         return;
     }
     const glm::vec3 rgb = glm::rgbColor(glm::vec3(hue * 360.0f, 1.0f, value));
     const float scale = static_cast<float>(1.0 / age);
-    shared_->setColor(kEmission, engine::Color{rgb.r * scale, rgb.g * scale, rgb.b * scale, scale});
+    const engine::Color emission{rgb.r * scale, rgb.g * scale, rgb.b * scale, scale};
+    mat.setColor(kEmission, emission);
+    if (shared_) {
+        shared_->setColor(kEmission, emission);
+    }
 }

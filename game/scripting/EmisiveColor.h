@@ -10,10 +10,10 @@
 /// seconds since the game started, so it is brightest at the start (channels above 1 during the
 /// first second) and fades in inverse proportion to the game's age.
 ///
-/// `mat` names a material of the world's shared materials (renderers naming the same material
-/// draw with it); it is taken from the library when the component first becomes active. While no
-/// game time has passed yet (a game frozen from its first frame) there is nothing to divide by: the
-/// frame leaves the colour as it is.
+/// The colour is set on `mat` itself and, when `mat` has a name, on the world's shared material of
+/// that name too (renderers naming the same material draw with it), taken from the library when
+/// the component first becomes active. While no game time has passed yet (a game frozen from its
+/// first frame) there is nothing to divide by: the frame leaves the colour as it is.
 class EmisiveColor : public engine::Component {
   public:
     engine::Material mat;

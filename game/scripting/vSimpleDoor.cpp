@@ -96,6 +96,14 @@ void vSimpleDoor::onUpdate() {
     setObstacle(locked || isOpen);
 }
 
+void vSimpleDoor::onDisable() {
+    // The engine ends a component's sequences with its object; a disabled component's go on.
+    if (!gameObject().activeInHierarchy()) {
+        motion_ = Motion::None;
+        ++motionSerial_;
+    }
+}
+
 void vSimpleDoor::onTriggerStay(engine::Collider& other) {
     const engine::GameObject& body = other.gameObject();
     if (autoOpen && !isOpen && opensFor(body)) {

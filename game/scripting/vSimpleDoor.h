@@ -41,6 +41,8 @@ class GameController;
 /// up. Openings are asked for only while the door is not open, and the door counts as open until
 /// a closing has shut it, so an opening takes over only from a closing that began before the
 /// door was fully open. A closing swings the leaf back to 0 from the side it is open to.
+/// Deactivating the door's object ends the running motion where the leaf stands; the next one
+/// asked for starts from there.
 class vSimpleDoor : public shooter::DoorBase {
   public:
     engine::ObjectRef pivot;
@@ -83,6 +85,7 @@ class vSimpleDoor : public shooter::DoorBase {
 
     void onStart() override;
     void onUpdate() override;
+    void onDisable() override;
     void onTriggerStay(engine::Collider& other) override;
     void onTriggerExit(engine::Collider& other) override;
 

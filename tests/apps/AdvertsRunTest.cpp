@@ -9,14 +9,38 @@
 
 #include "apps/zsim/AdOptions.h"
 #include "apps/zsim/Session.h"
+#include "tests/support/TestPacks.h"
 
 namespace {
+
+zsim::RunOptions campaign();
+
+/// A content cache that already holds the level packs: how many frames a download takes is up
+/// to the machine, so runs compared with each other take the packs from here.
+const std::filesystem::path& warmCache() {
+    static const test::TempDir cache;
+    static const bool warmed = [] {
+        zsim::RunOptions options = campaign();
+        options.cacheDir = cache.path();
+        options.quiet = true;
+        std::ostringstream out;
+        return zsim::Session(options, out).run().levelsCleared > 0;
+    }();
+    (void)warmed;
+    return cache.path();
+}
 
 zsim::RunOptions campaign() {
     zsim::RunOptions options;
     options.seed = 7;
     options.buildList = std::filesystem::path(ZS_SOURCE_DIR) / "content/build.json";
     options.maxSeconds = 600.0;
+    return options;
+}
+
+zsim::RunOptions cachedCampaign() {
+    zsim::RunOptions options = campaign();
+    options.cacheDir = warmCache();
     return options;
 }
 
@@ -44,21 +68,21 @@ struct PlayedRun {
 };
 
 TEST(AdvertsRun, TheMenuAdvertOnceThenOneVideoPerLevelClear) {
-    const PlayedRun run(campaign());
+    const PlayedRun run(cachedCampaign());
     SCOPED_TRACE(run.out.str());
     ASSERT_TRUE(run.result.cleared);
     EXPECT_EQ(advertLines(run.out.str()),
-              (std::vector<std::string>{"interstitial load: zs-sim-interstitial-placement",
-                                        "advert shown: defaultVideo",
-                                        "interstitial loaded: zs-sim-interstitial-placement",
-                                        "advert shown: video", "advert shown: video"}));
+              (std::vector<std::string>{
+                  "interstitial load: zs-sim-interstitial-placement", "advert shown: defaultVideo",
+                  "interstitial loaded: zs-sim-interstitial-placement", "advert shown: video",
+                  "advert shown: video", "advert shown: video"}));
 }
 
 TEST(AdvertsRun, WithNoAdvertsTheCampaignPlaysAsWithThem) {
-    zsim::RunOptions never = campaign();
+    zsim::RunOptions never = cachedCampaign();
     ASSERT_EQ(zsim::applyAdsOption("never", never.adverts), "");
     const PlayedRun without(never);
-    const PlayedRun with(campaign());
+    const PlayedRun with(cachedCampaign());
     SCOPED_TRACE(without.out.str());
     EXPECT_EQ(without.out.str().find("advert shown"), std::string::npos);
     EXPECT_EQ(without.out.str().find("interstitial shown"), std::string::npos);
@@ -70,7 +94,7 @@ TEST(AdvertsRun, WithNoAdvertsTheCampaignPlaysAsWithThem) {
 }
 
 TEST(AdvertsRun, AdvertsReadyOnlyLaterShowTheMenuAdvertThen) {
-    zsim::RunOptions late = campaign();
+    zsim::RunOptions late = cachedCampaign();
     ASSERT_EQ(zsim::applyAdsOption("after:5", late.adverts), "");
     const PlayedRun run(late);
     const std::string out = run.out.str();

@@ -8,27 +8,31 @@
 #include "engine/core/World.h"
 #include "engine/scene/SceneManager.h"
 #include "game/shell/PrefKeys.h"
+#include "tests/support/TestPacks.h"
 
 namespace {
 
 const std::filesystem::path kBuildList =
     std::filesystem::path(ZS_SOURCE_DIR) / "content/build.json";
 
-zsim::RunOptions campaign(std::uint64_t seed = 7) {
+// Each test's runs keep their downloaded packs in a cache of their own.
+zsim::RunOptions campaign(const test::TempDir& cache, std::uint64_t seed = 7) {
     zsim::RunOptions options;
     options.seed = seed;
     options.buildList = kBuildList;
     options.maxSeconds = 600.0;
+    options.cacheDir = cache.path();
     return options;
 }
 
-TEST(Campaign, TheAutopilotClearsBothLevelsAndComesBackToAnOpenMenu) {
+TEST(Campaign, TheAutopilotClearsEveryLevelAndComesBackToAnOpenMenu) {
+    test::TempDir cache;
     std::ostringstream out;
-    zsim::Session session(campaign(), out);
+    zsim::Session session(campaign(cache), out);
     const zsim::RunResult result = session.run();
     SCOPED_TRACE(out.str());
     EXPECT_TRUE(result.cleared) << result.endReason;
-    EXPECT_EQ(result.levelsCleared, 2);
+    EXPECT_EQ(result.levelsCleared, 3);
     EXPECT_EQ(result.engineErrors, 0u);
     EXPECT_GT(result.timeSpentSeconds, 0.0);
     EXPECT_GT(result.kills, 0) << "the tutorial's zombies are in the way";
@@ -45,12 +49,51 @@ TEST(Campaign, TheAutopilotClearsBothLevelsAndComesBackToAnOpenMenu) {
     EXPECT_NE(shown.find("panel LoadingScreen up"), std::string::npos);
     EXPECT_NE(shown.find("scene Level2"), std::string::npos);
     EXPECT_NE(shown.find("advert requested (adss_pause)"), std::string::npos);
+    // The downloadable level: its pack fetched from zsim's own server, progress on the panel.
+    EXPECT_NE(shown.find("scene Level3"), std::string::npos);
+    EXPECT_NE(shown.find("download 0.00% 0/33 MB"), std::string::npos);
+    EXPECT_TRUE(world.log().contains("Level3Streets"));
     EXPECT_NE(shown.find("player shot: health"), std::string::npos)
         << "Level2's armed enemies land a bullet, and the player sees it";
 }
 
+TEST(Campaign, ASecondRunTakesTheLevelPackFromTheCache) {
+    test::TempDir cache;
+    std::ostringstream first, second;
+    zsim::Session(campaign(cache), first).run();
+    zsim::Session session(campaign(cache), second);
+    const zsim::RunResult result = session.run();
+    SCOPED_TRACE(second.str());
+    EXPECT_EQ(result.levelsCleared, 3);
+    EXPECT_EQ(result.engineErrors, 0u);
+    EXPECT_EQ(second.str().find("download "), std::string::npos)
+        << "a stored pack is there at the first look: no progress to show";
+    EXPECT_TRUE(session.world().log().contains("Level3Streets"));
+}
+
+TEST(Campaign, OfflineTheDownloadableLevelShowsItsErrorPanelAndTheAutopilotGoesHome) {
+    test::TempDir cache;
+    zsim::RunOptions options = campaign(cache);
+    options.offline = true;
+    std::ostringstream out;
+    zsim::Session session(options, out);
+    const zsim::RunResult result = session.run();
+    SCOPED_TRACE(out.str());
+    EXPECT_EQ(result.levelsCleared, 2);
+    EXPECT_FALSE(result.cleared);
+    EXPECT_NE(result.endReason.find("could not be fetched"), std::string::npos);
+    EXPECT_EQ(result.engineErrors, 0u);
+    EXPECT_NE(out.str().find("panel ErrorPanel up"), std::string::npos);
+    EXPECT_NE(out.str().find("press HomeButton"), std::string::npos);
+    const engine::Log& log = session.world().log();
+    EXPECT_EQ(log.count("ERROR"), 1u);
+    EXPECT_EQ(log.count("ITS NULL"), 1u);
+    EXPECT_FALSE(log.contains("Level3Streets"));
+}
+
 TEST(Campaign, TheAutopilotWaitsOutTheTutorialsOpeningCutsceneLikeAPlayer) {
-    zsim::RunOptions options = campaign();
+    test::TempDir cache;
+    zsim::RunOptions options = campaign(cache);
     options.scene = "Tutorial";
     options.seconds = 10.0;
     std::ostringstream out;
@@ -77,7 +120,8 @@ TEST(Campaign, TheAutopilotWaitsOutTheTutorialsOpeningCutsceneLikeAPlayer) {
 }
 
 TEST(Campaign, StandingStillTheAutopilotIsBittenToDeathAndSeesTheGameOverSequence) {
-    zsim::RunOptions options = campaign();
+    test::TempDir cache;
+    zsim::RunOptions options = campaign(cache);
     options.standStill = true;
     std::ostringstream out;
     zsim::Session session(options, out);
@@ -111,9 +155,16 @@ TEST(Campaign, StandingStillTheAutopilotIsBittenToDeathAndSeesTheGameOverSequenc
 }
 
 TEST(Campaign, TheSameSeedPlaysTheSameRun) {
-    auto digest = [](std::uint64_t seed) {
+    // How many frames a download takes is up to the network; with the pack in the cache a run
+    // is decided by its seed alone.
+    test::TempDir cache;
+    {
         std::ostringstream out;
-        zsim::Session session(campaign(seed), out);
+        zsim::Session(campaign(cache), out).run();
+    }
+    auto digest = [&](std::uint64_t seed) {
+        std::ostringstream out;
+        zsim::Session session(campaign(cache, seed), out);
         session.run();
         std::string log;
         for (const engine::LogLine& line : session.world().log().lines()) {

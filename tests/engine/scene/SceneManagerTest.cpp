@@ -34,6 +34,20 @@ const engine::Registration<ProbeSceneMarker> registration("ProbeSceneMarker", []
     t.field("label", &ProbeSceneMarker::label);
 });
 
+// Switches another object off in its creation step, as a loading screen's owner does.
+class ProbeSwitchOff : public engine::Component {
+  public:
+    engine::ObjectRef target;
+    void onCreate() override {
+        if (engine::GameObject* object = target.get()) {
+            object->setActive(false);
+        }
+    }
+};
+const engine::Registration<ProbeSwitchOff> switchOffRegistration("ProbeSwitchOff", [](auto& t) {
+    t.field("target", &ProbeSwitchOff::target);
+});
+
 class ProbeLoadWatcher : public engine::Service {
   public:
     explicit ProbeLoadWatcher(engine::World& /*world*/) {}
@@ -326,6 +340,32 @@ TEST_F(SceneManagerTest, LoadsActivateInTheOrderTheyWereAskedFor) {
     EXPECT_EQ(w.world.find("menu"), nullptr);
 }
 
+TEST_F(SceneManagerTest, WhatACreationStepDoesToALaterObjectOfItsSceneStands) {
+    const auto file = files.write("content/scenes/Switching.json", R"({"objects": [
+        {"id": "owner", "components": [{"type": "ProbeSwitchOff", "fields": {"target": {"ref": "screen"}}}]},
+        {"id": "screen"},
+        {"id": "screenChild", "parent": "screen"},
+        {"id": "hidden", "active": false},
+        {"id": "shown"},
+        {"id": "shownChild", "parent": "shown"}]})");
+    scenes.addScene("Switching", file);
+    for (const bool async : {false, true}) {
+        SCOPED_TRACE(async ? "asynchronous" : "immediate");
+        if (async) {
+            ASSERT_NE(scenes.loadSceneAsync("Switching"), nullptr);
+        } else {
+            scenes.loadScene("Switching");
+        }
+        w.frames(3);
+        ASSERT_EQ(scenes.activeSceneName(), "Switching");
+        EXPECT_EQ(w.world.find("screen"), nullptr);
+        EXPECT_EQ(w.world.find("screenChild"), nullptr);
+        EXPECT_EQ(w.world.find("hidden"), nullptr);
+        EXPECT_NE(w.world.find("shown"), nullptr);
+        EXPECT_NE(w.world.find("shownChild"), nullptr);
+    }
+}
+
 TEST_F(SceneManagerTest, AHeldBackLoadNothingHoldsIsDroppedAndBlocksNoLaterLoad) {
     auto first = scenes.loadSceneAsync(1);
     first->setAllowActivation(false);
@@ -396,6 +436,10 @@ TEST_F(SceneManagerTest, ScenesOutsideTheBuildListLoadByName) {
     w.frame();
     EXPECT_NE(w.world.find("packed"), nullptr);
     EXPECT_EQ(scenes.openScenes().back().buildIndex, -1);
+
+    scenes.removeScene("Pack");
+    scenes.loadScene("Pack", engine::LoadMode::Additive);
+    EXPECT_TRUE(w.log().contains("no scene named \"Pack\""));
 }
 
 }  // namespace

@@ -205,16 +205,45 @@ TEST_F(Soldier, AHeardSoundIsWalkedToFirstThenItPatrols) {
         << "then off to its walking point";
 }
 
+TEST_F(Soldier, UntilThePlayerIsKnownItDoesNothingAndAPlayerSetInTheSceneIsKept) {
+    NewEnemyAi& unknown = soldier();
+    hold(unknown, {0.0f, 0.0f, 6.0f}, 5);
+    EXPECT_EQ(unknown.Player.get(), nullptr);
+    EXPECT_TRUE(w.log().lines().empty()) << "no sight test, no behaviour before the search";
+    EXPECT_FALSE(f.agent(unknown).hasPath());
+
+    // A scene that names the player itself, in a level where no object is tagged "Player".
+    test::TestWorld world;
+    ArmedEnemyFixture level(world);
+    level.playerObject->setTag("Untagged");
+    NewEnemyAi& named = level.enemy<NewEnemyAi>("NewEnemyAi", {0.0f, 0.0f, 0.0f});
+    named.Player = level.playerObject;
+    level.placePlayer(named, {0.0f, 0.0f, 6.0f});
+    world.frames(3);
+    ASSERT_LT(world.world.time().timeSinceStart, 0.2);
+    EXPECT_TRUE(named.isInFov) << "seen before the search";
+    world.run(0.5);
+    EXPECT_EQ(named.Player.get(), level.playerObject) << "a search that finds no one keeps it";
+    EXPECT_TRUE(named.isInFov);
+    EXPECT_GT(world.log().count("in chase 2"), 3u);
+}
+
 TEST_F(Soldier, DeathSwitchesItOffAndGetupBringsItBackThroughTheRagdollHelper) {
     NewEnemyAi& s = soldier();
     findPlayer(s);
     int deaths = 0, getups = 0;
-    s.OnDeath.addListener([&] { ++deaths; });
+    bool switchedOffBeforeOnDeath = false;
+    s.OnDeath.addListener([&] {
+        ++deaths;
+        switchedOffBeforeOnDeath =
+            !f.agent(s).enabled() || !s.getComponent<engine::Animator>()->enabled();
+    });
     s.OnGetup.addListener([&] { ++getups; });
     s.Damage(60);
     EXPECT_EQ(deaths, 0);
     s.Damage(60);
     EXPECT_EQ(deaths, 1);
+    EXPECT_FALSE(switchedOffBeforeOnDeath) << "OnDeath runs first, then agent and animator go off";
     EXPECT_FALSE(f.agent(s).enabled());
     EXPECT_FALSE(s.getComponent<engine::Animator>()->enabled());
     s.Damage(5);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/audio/AudioSource.h"
 #include "game/enemies/ShootingAI.h"
 #include "game/enemies/ZombieAI1.h"
 #include "tests/game/enemies/ArmedEnemyFixture.h"
@@ -196,6 +197,23 @@ TEST_F(ArmedEnemies, HearingLowersTheClassWideFlagFiveSecondsLaterForEveryone) {
     EXPECT_FALSE(shooter::WeaponManager::shoot);
 }
 
+TEST_F(ArmedEnemies, AnAlertEndsFiveSecondsAfterAHitTakenBeforeTheShotWasHeard) {
+    ZombieAI1& gunman = f.enemy<ZombieAI1>("ZombieAI1", {0.0f, 0.0f, 0.0f});
+    gunman.Health = 100;
+    w.frame();
+    gunman.Damage(10);
+    EXPECT_FALSE(gunman.RunOnShot) << "a hit alone does not alert";
+    w.run(3.0);
+    shooter::WeaponManager::shoot = true;
+    hold(gunman, {10.0f, 0.0f, 0.0f}, 1);
+    shooter::WeaponManager::shoot = false;
+    ASSERT_TRUE(gunman.RunOnShot);
+    hold(gunman, {10.0f, 0.0f, 0.0f}, 60);
+    EXPECT_TRUE(gunman.RunOnShot);
+    hold(gunman, {10.0f, 0.0f, 0.0f}, 60);
+    EXPECT_FALSE(gunman.RunOnShot) << "the hit's runOnShotFalse, 5 s after the hit";
+}
+
 // --- hits and death -------------------------------------------------------------------------
 
 TEST_F(ArmedEnemies, AHitStopsTheGuardUntilTheReactionClipCallsNavmeshTrue) {
@@ -271,6 +289,36 @@ TEST_F(ArmedEnemies, DeathSwitchesTheEnemyOffInItsOwnOrderAndLaterHitsRunItAgain
 }
 
 // --- patrol ---------------------------------------------------------------------------------
+
+TEST_F(ArmedEnemies, TheHowlAlwaysPlaysAtFullVolumeTheGrowlQuieterAndNotOverItself) {
+    for (const char* kind : {"ShootingAI", "ZombieAI1"}) {
+        SCOPED_TRACE(kind);
+        test::TestWorld world;
+        ArmedEnemyFixture level(world);
+        ShootingEnemy& enemy = level.enemy<ShootingEnemy>(kind, {0.0f, 0.0f, 0.0f});
+        world.frame();
+        engine::AudioSource& voice = *enemy.getComponent<engine::AudioSource>();
+        ASSERT_FALSE(voice.isPlaying());
+
+        enemy.playGrowlSound();
+        EXPECT_FLOAT_EQ(voice.volume, 0.7f);
+        EXPECT_EQ(voice.oneShotCount(), 1u);
+        enemy.playGrowlSound();
+        EXPECT_EQ(voice.oneShotCount(), 1u) << "no growl over a sound still playing";
+
+        enemy.playHowlSound();
+        EXPECT_FLOAT_EQ(voice.volume, 1.0f);
+        EXPECT_EQ(voice.oneShotCount(), 2u) << "the howl plays whatever plays";
+        enemy.playGrowlSound();
+        EXPECT_FLOAT_EQ(voice.volume, 0.7f) << "the volume is set even when the growl is skipped";
+        EXPECT_EQ(voice.oneShotCount(), 2u);
+
+        world.run(2.0);  // the content's growl and howl are over
+        ASSERT_FALSE(voice.isPlaying());
+        enemy.playGrowlSound();
+        EXPECT_EQ(voice.oneShotCount(), 1u);
+    }
+}
 
 TEST_F(ArmedEnemies, PatrolPausesFiveSecondsThenWalksThePointsAndNamesItself) {
     ZombieAI1& gunman = f.enemy<ZombieAI1>("ZombieAI1", {0.0f, 0.0f, 0.0f},

@@ -74,4 +74,22 @@ TEST_F(EmisiveColorTest, RenderersNamingTheMaterialSeeTheEmission) {
     EXPECT_NEAR(renderer.sharedMaterial()->getColor("_EmissionColor").a, 0.5f, 1e-2f);
 }
 
+// The component's own `mat` is the material the emission is set on, whether or not renderers
+// share it by name.
+TEST(EmisiveColorMaterial, TheComponentsOwnMaterialCarriesTheEmission) {
+    for (const char* name : {"", "SharedGlow"}) {
+        SCOPED_TRACE(name);
+        test::TestWorld w;
+        auto& glow = w.object("glow").addComponent<EmisiveColor>();
+        glow.mat.name = name;
+        w.run(2.0);
+        EXPECT_NEAR(glow.mat.getColor("_EmissionColor").a, 0.5f, 1e-2f);
+        if (*name != '\0') {
+            EXPECT_EQ(
+                w.world.service<engine::MaterialLibrary>().find(name)->getColor("_EmissionColor"),
+                glow.mat.getColor("_EmissionColor"));
+        }
+    }
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Text.h"
 #include "game/scripting/Lift.h"
@@ -91,6 +93,23 @@ TEST_F(TutorialScripting, EachLandingLightsItsOwnFloor) {
     walkTo({18.5f, 0, 5});
     EXPECT_TRUE(named("LowerFloorLights").activeSelf());
     EXPECT_FALSE(named("UpperFloorLights").activeSelf());
+}
+
+TEST_F(TutorialScripting, TheLampBlinksAndTheSignsRendererShowsTheFlicker) {
+    const auto& lamp = *named("BrokenLamp").getComponent<engine::Light>();
+    bool dark = false;
+    bool bright = false;
+    for (int frame = 0; frame < 30; ++frame) {
+        w.frame();
+        dark = dark || lamp.intensity == 0.0f;
+        bright = bright || lamp.intensity >= 2.0f;
+    }
+    EXPECT_TRUE(dark);
+    EXPECT_TRUE(bright);
+
+    const auto* glow = named("NeonSign").getComponent<engine::Renderer>()->sharedMaterial();
+    ASSERT_NE(glow, nullptr);
+    EXPECT_NEAR(glow->getColor("_EmissionColor").a, 1.0 / w.world.time().timeSinceStart, 1e-3);
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/navigation/NavMeshObstacle.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/scene/Instantiate.h"
+#include "engine/scene/ResourceStore.h"
 #include "engine/ui/Text.h"
 #include "game/level/GameController.h"
 #include "plugins/hud/HudMarker.h"
@@ -15,15 +18,17 @@
 
 namespace {
 
+constexpr engine::Vec3 kOrigin{0.0f, 0.0f, 0.0f};
 constexpr engine::Vec3 kFarAway{100.0f, 0.0f, 100.0f};
 constexpr const char* kEnemy = "DoorOpenEnemy";
 constexpr const char* kPressLine = "this is forwarda  velocity";
 
-/// A door as the levels build it, in a world of its own: the door object at the origin facing +Z
-/// with its trigger volume, sound source and vSimpleDoor; the hinge "pivot" at its left edge
-/// holding the leaf with the navigation obstacle; the open button, the locked-message label, a
-/// key carrying a HUD marker hidden from the start, and the level controller. Set the door's
-/// fields, then `start()`.
+/// The content's door (content/templates/Doors.json) in a world of its own: the door object at
+/// the origin facing +Z with its trigger volume, sound source and vSimpleDoor; the hinge at its
+/// left edge holding the solid leaf with the navigation obstacle. The rig adds what a level
+/// gives the door: the open button, the locked-message label, a key carrying a HUD marker
+/// hidden from the start, and the level controller. Its clips are short, so that a test can
+/// tell one sound from the next. Set the door's fields, then `start()`.
 struct DoorRig {
     DoorRig() {
         controller = &w.object("game controller").addComponent<GameController>();
@@ -37,21 +42,13 @@ struct DoorRig {
         keyMarker = &keyObject.addComponent<hud::HudMarker>();
         keyMarker->showOnStart = false;
 
-        auto& doorObject = w.object("door");
-        auto& volume = doorObject.addComponent<engine::BoxCollider>();
-        volume.isTrigger = true;
-        volume.size = {4, 2, 4};
-        sound = &doorObject.addComponent<engine::AudioSource>();
-        sound->playOnAwake = false;
-        auto& hinge = w.object("pivot", &doorObject);
-        hinge.transform().setLocalPosition({-1, 0, 0});
-        auto& leaf = w.object("leaf", &hinge);
-        leaf.transform().setLocalPosition({1, 1, 0});
-        obstacle = &leaf.addComponent<engine::NavMeshObstacle>();
-        obstacle->size = {2, 2, 0.2f};
+        auto& store = w.world.service<engine::ResourceStore>();
+        store.setFolder(std::filesystem::path(ZS_SOURCE_DIR) / "content/templates");
+        engine::GameObject& doorObject = engine::instantiate(*store.load("vSimpleDoor"), kOrigin);
+        door = doorObject.getComponent<vSimpleDoor>();
+        sound = doorObject.getComponent<engine::AudioSource>();
+        obstacle = doorObject.getComponentInChildren<engine::NavMeshObstacle>();
         obstacle->carving = false;
-        door = &doorObject.addComponent<vSimpleDoor>();
-        door->pivot = &hinge;
         door->OpenButton = button;
         door->doorlockedText = label;
         door->key = &keyObject;
@@ -180,6 +177,32 @@ TEST(vSimpleDoor, ThePlayerSwingsItAwayOrIsRefusedFromBeside) {
         EXPECT_EQ(r.door->PlayerOpenDoor, c.swing != 0.0f);
         EXPECT_EQ(r.opened, c.swing != 0.0f ? 1 : 0);
         EXPECT_TRUE(r.label->text.empty());
+    }
+}
+
+TEST(vSimpleDoor, TheSideLimitsAreInFrontBelowAndBehindFromTheBackLimitOn) {
+    struct Case {
+        bool enemy;
+        float degrees;
+        float swing;  // 0: refused
+    };
+    const Case cases[] = {{false, 89.99f, 90}, {false, 90, 0},     {false, 91.99f, 0},
+                          {false, 92, -90},    {true, 59.99f, 90}, {true, 60, 0},
+                          {true, 119.99f, 0},  {true, 120, -90}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.enemy ? "enemy " : "player ") << c.degrees);
+        DoorRig r;
+        r.start();
+        // The angle as the stay step measured it.
+        r.door->forwardDotVelocity = c.degrees;
+        if (c.enemy) {
+            r.door->OpenDoorZombie();
+        } else {
+            r.door->OpenOnButton();
+        }
+        r.w.run(0.6);
+        EXPECT_EQ(r.swing(), c.swing);
+        EXPECT_EQ(r.door->isOpen, c.swing != 0.0f);
     }
 }
 
@@ -485,6 +508,48 @@ TEST(vSimpleDoor, ClosingSwingsBackFromTheSideItIsOpenTo) {
     r.w.run(0.6);
     EXPECT_EQ(r.swing(), 0.0f);
     EXPECT_FALSE(r.door->isOpen);
+}
+
+TEST(vSimpleDoor, ASwingCutShortByDeactivatingTheDoorCanBeRestarted) {
+    struct Case {
+        const char* cut;
+        bool closing;
+    };
+    for (const Case c : {Case{"opening", false}, Case{"closing", true}}) {
+        SCOPED_TRACE(c.cut);
+        DoorRig r;
+        r.door->timeToClose = 0.0f;
+        r.start();
+        r.pressFrom(30.0f);
+        if (c.closing) {
+            r.w.run(0.6);
+            ASSERT_TRUE(r.door->isOpen);
+            r.door->Close();
+        }
+        r.w.run(0.1);
+        const float cutAt = r.swing();
+        ASSERT_GT(cutAt, 0.0f);
+        ASSERT_LT(cutAt, 90.0f);
+        // Switching the door's object off ends its running swing.
+        r.door->gameObject().setActive(false);
+        r.w.frame();
+        r.door->gameObject().setActive(true);
+        r.w.frame();
+        ASSERT_EQ(r.swing(), cutAt);
+        if (c.closing) {
+            r.door->Close();
+            r.w.run(0.6);
+            EXPECT_EQ(r.swing(), 0.0f);
+            EXPECT_FALSE(r.door->isOpen);
+            EXPECT_EQ(r.closed, 1);
+        }
+        r.controller->OpenDoor();
+        r.w.run(0.6);
+        EXPECT_EQ(r.swing(), 90.0f) << "a new opening moves the leaf";
+        EXPECT_TRUE(r.door->isOpen);
+        EXPECT_FALSE(r.door->isInTransition);
+        EXPECT_EQ(r.opened, c.closing ? 2 : 1);
+    }
 }
 
 }  // namespace
