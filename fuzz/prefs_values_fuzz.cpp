@@ -38,6 +38,12 @@ fs::path storeFile() {
             fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
         const fs::path dir = base / ("zs-prefs-fuzz-" + std::to_string(::getpid()));
         fs::create_directories(dir);
+        // The process's own folder goes when it ends (a failing input leaves it to look at).
+        static const fs::path removeAtExit = dir;
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(removeAtExit, ec);
+        });
         return dir / "prefs.sqlite";
     }();
     return file;
