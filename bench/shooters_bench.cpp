@@ -65,6 +65,7 @@ struct SightLevel {
     struct Soldier {
         NewEnemyAi* brain;
         engine::Transform* eye;
+        engine::Transform* root;
     };
     std::vector<Soldier> soldiers;
 
@@ -102,27 +103,23 @@ struct SightLevel {
             brain.MaxAngle = 60.0f;
             brain.MaxRadius = 12.0f;
             brain.VisionCenterPoint = &eye;
-            soldiers.push_back({&brain, &eye.transform()});
+            soldiers.push_back({&brain, &eye.transform(), &root.transform()});
         }
     }
 };
 
-void soldierSight(benchmark::State& state) {
-    SightLevel level(static_cast<float>(state.range(0)));
-    // A loaded level (its broadphase optimised) that has played for a few seconds.
-    level.world->notifySceneLoaded(level.world->currentScene());
-    for (int i = 0; i < 300; ++i) {
-        level.world->step(kFrameSeconds);
-    }
+// Every soldier's sight test for one frame; how many saw the player.
+int sightFrame(SightLevel& level) {
     int seen = 0;
     engine::Transform& target = level.player->transform();
-    for (auto _ : state) {
-        seen = 0;
-        for (const SightLevel::Soldier& s : level.soldiers) {
-            seen += s.brain->inFov(*s.eye, target, s.brain->MaxAngle, s.brain->MaxRadius) ? 1 : 0;
-        }
-        benchmark::DoNotOptimize(seen);
+    for (const SightLevel::Soldier& s : level.soldiers) {
+        seen += s.brain->inFov(*s.eye, target, s.brain->MaxAngle, s.brain->MaxRadius) ? 1 : 0;
     }
+    benchmark::DoNotOptimize(seen);
+    return seen;
+}
+
+void sightCounters(benchmark::State& state, SightLevel& level, int seen) {
     state.counters["ns_per_soldier_frame"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * SightLevel::kSoldiers,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -130,9 +127,55 @@ void soldierSight(benchmark::State& state) {
     state.counters["colliders"] =
         static_cast<double>(level.world->service<engine::PhysicsWorld>().colliderCount());
 }
+
+// A loaded level (its broadphase optimised) that has played for a few seconds.
+void settle(SightLevel& level) {
+    level.world->notifySceneLoaded(level.world->currentScene());
+    for (int i = 0; i < 300; ++i) {
+        level.world->step(kFrameSeconds);
+    }
+}
+
+void soldierSight(benchmark::State& state) {
+    SightLevel level(static_cast<float>(state.range(0)));
+    settle(level);
+    int seen = 0;
+    for (auto _ : state) {
+        seen = sightFrame(level);
+    }
+    sightCounters(state, level, seen);
+}
 // 10,000 colliders on 200 x 200 units (about 115 in a soldier's 12-unit sight sphere) and on
 // 400 x 400 (about 30).
 BENCHMARK(soldierSight)->ArgName("level_size")->Arg(200)->Arg(400)->Unit(benchmark::kMicrosecond);
+
+// The same with every soldier walking at 3 units/s, so that the colliders' bounds keep changing
+// under the queries. Moving them and bringing physics up to date is left out of the time; what
+// the changes cost the queries is in it.
+void soldierSightWalking(benchmark::State& state) {
+    SightLevel level(static_cast<float>(state.range(0)));
+    settle(level);
+    constexpr float kStep = 3.0f * kFrameSeconds;
+    int seen = 0;
+    int frame = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Back and forth, so that the level stays as it was laid out.
+        const float along = (frame++ / 120) % 2 == 0 ? kStep : -kStep;
+        for (const SightLevel::Soldier& s : level.soldiers) {
+            s.root->setPosition(s.root->position() + s.root->forward() * along);
+        }
+        level.world->service<engine::PhysicsWorld>().syncTransforms();
+        state.ResumeTiming();
+        seen = sightFrame(level);
+    }
+    sightCounters(state, level, seen);
+}
+BENCHMARK(soldierSightWalking)
+    ->ArgName("level_size")
+    ->Arg(200)
+    ->Arg(400)
+    ->Unit(benchmark::kMicrosecond);
 
 // --- (b) shooting brains --------------------------------------------------------------------
 

@@ -29,8 +29,8 @@ tuples; `on_death` / `on_getup` are lists of `call(...)` entries (scene_builder.
         (zombie_animator), AudioSource, Ragdoll, RagdollHelper and ZombieAI (`corpse`: the id of
         a corpse_template; bite of 10). Its child "<id>Body" is hidden at death; under it the
         body parts "<id>Hips", "<id>Spine", "<id>Head" (tag "Zombie", a collider, a kinematic
-        RigidBody with gravity, so that the body falls once it turns into a ragdoll, and a
-        ZombieHitRelay with headDamage 1, 1, 3) and the feet and toes. Then the
+        RigidBody with gravity and PART_DRAG, so that the body falls once it turns into a ragdoll
+        and comes to rest, and a ZombieHitRelay with headDamage 1, 1, 3) and the feet and toes. Then the
         walking points "<id>Walk<i>" and revive positions "<id>Revive<i>" (root marker objects,
         one per entry of `walk_points` / `revive_positions`; give at least two revive
         positions).
@@ -68,6 +68,9 @@ BODY_PARTS = [
 ]
 FEET = [("LeftFoot", [-0.15, 0.1, 0.0], "LeftToes"), ("RightFoot", [0.15, 0.1, 0.0], "RightToes")]
 TOES_OFFSET = [0.0, -0.05, 0.15]
+# A fallen body part slows in the air a little, stops spinning, and stops rolling on the floor
+# within a few seconds, so a corpse comes to rest where it fell.
+PART_DRAG = {"drag": 0.1, "angularDrag": 0.5, "rollingFriction": 0.05}
 
 
 def _objects(build):
@@ -144,7 +147,7 @@ def _zombie(s, id, pos, brain, parent):
     for name, position, collider, head_damage in BODY_PARTS:
         s.add(f"{id}{name}", name=name, parent=body, tag="Zombie", pos=position, components=[
             collider,
-            comp("RigidBody", isKinematic=True),
+            comp("RigidBody", isKinematic=True, **PART_DRAG),
             comp("ZombieHitRelay", headDamage=head_damage),
         ])
     for foot, position, toes in FEET:

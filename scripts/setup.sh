@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
   libglm-dev nlohmann-json3-dev libfmt-dev libsqlite3-dev libbullet-dev librecast-dev
   libcurl4-openssl-dev libzip-dev libssl-dev libcli11-dev libcpp-httplib-dev
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev zlib1g-dev
 )
 
 missing=()
@@ -18,6 +18,7 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
+  "$(dirname "$0")/setup_browser_test.sh"
   exit 0
 fi
 
@@ -31,3 +32,4 @@ else
   echo "  sudo apt-get install -y ${missing[*]}" >&2
   exit 1
 fi
+"$(dirname "$0")/setup_browser_test.sh"

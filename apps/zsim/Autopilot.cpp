@@ -54,7 +54,11 @@ constexpr engine::Vec2 kStickPixel{200.0f, 200.0f};
 }  // namespace
 
 Autopilot::Autopilot(engine::World& world, Reporter& reporter, const RunOptions& options)
-    : world_(world), reporter_(reporter), options_(options) {}
+    : world_(world), reporter_(reporter), options_(options) {
+    if (options.skill) {
+        traits_.emplace(*options.skill, options.seed);
+    }
+}
 
 bool Autopilot::visible(const std::string& objectName) const {
     return world_.find(objectName) != nullptr;
@@ -193,6 +197,9 @@ void Autopilot::inLevel(engine::GameObject& player) {
     }
     const engine::Vec3 position = player.transform().position();
     fightFrom(player);
+    if (traits_ && traits_->hesitating(world_.time().realTimeSinceStart)) {
+        return;
+    }
     if (const engine::GameObject* pickup = nearbyPickup(position)) {
         const engine::Vec3 at = pickup->transform().position();
         if (glm::length(at - position) < kPickupReach) {
@@ -215,7 +222,14 @@ void Autopilot::fightFrom(engine::GameObject& player) {
     input.setAxis("AimZ", 0.0f);
     const engine::Vec3 eye = player.transform().position() + engine::Vec3{0.0f, kEyeHeight, 0.0f};
     const auto target = nearestVisibleTarget(eye, player.transform());
+    const double now = world_.time().realTimeSinceStart;
     if (!target) {
+        if (traits_) {
+            traits_->lostSight();
+        }
+        return;
+    }
+    if (traits_ && !traits_->reacted(*target, now)) {
         return;
     }
     engine::Vec3 aim = *target - eye;
@@ -224,6 +238,9 @@ void Autopilot::fightFrom(engine::GameObject& player) {
         return;
     }
     aim = glm::normalize(aim);
+    if (traits_) {
+        aim = traits_->aim(aim, now);
+    }
     input.setAxis("AimX", aim.x);
     input.setAxis("AimZ", aim.z);
     input.setButton("Fire", true);
@@ -383,6 +400,9 @@ void Autopilot::walkTowards(engine::Vec3 from, engine::Vec3 goal) {
         return;
     }
     direction /= distance;
+    if (traits_) {
+        direction = traits_->steer(direction, now);
+    }
     auto& input = world_.service<engine::Input>();
     input.setAxis("Horizontal", direction.x);
     input.setAxis("Vertical", direction.z);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/zsim/HumanTraits.h"
 #include "apps/zsim/RunOptions.h"
 #include "engine/core/Math.h"
 
@@ -119,6 +120,8 @@ class Autopilot {
     std::string objectiveMessage_;
     const std::string character_ = "Carlos";
     std::string scene_;
+    // A person's reaction time, aim, route and hesitation (--skill); none: the plain autopilot.
+    std::optional<HumanTraits> traits_;
 };
 
 }  // namespace zsim

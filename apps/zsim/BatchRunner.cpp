@@ -1,6 +1,7 @@
 #include "apps/zsim/BatchRunner.h"
 
 #include <algorithm>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -17,20 +18,6 @@ namespace zsim {
 
 namespace {
 
-struct Spread {
-    double median = 0, min = 0, max = 0;
-};
-
-Spread spread(std::vector<double> values) {
-    if (values.empty()) {
-        return {};
-    }
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-    return {median, values.front(), values.back()};
-}
-
 void drawProgress(std::ostream& out, int done, int total) {
     constexpr int kWidth = 30;
     const int filled = total ? done * kWidth / total : kWidth;
@@ -43,10 +30,11 @@ void drawProgress(std::ostream& out, int done, int total) {
 struct Child {
     pid_t pid;
     int readFd;
-    int index;
+    std::size_t index;
+    std::uint64_t seed;
 };
 
-Child startRun(const RunOptions& base, int index) {
+Child startRun(const RunOptions& base, std::size_t index, std::uint64_t seed) {
     int fds[2];
     if (pipe(fds) != 0) {
         throw std::runtime_error("zsim batch: cannot make a pipe");
@@ -58,23 +46,22 @@ Child startRun(const RunOptions& base, int index) {
     if (pid == 0) {
         close(fds[0]);
         RunOptions options = base;
-        options.seed = static_cast<std::uint64_t>(index + 1);
+        options.seed = seed;
         options.quiet = true;
         options.logFile.clear();
         std::ostringstream silent;
         Session session(options, silent);
         const RunResult r = session.run();
-        const std::string line = fmt::format("{} {} {} {} {}\n", r.cleared ? 1 : 0, r.died ? 1 : 0,
-                                             r.timeSpentSeconds, r.kills, r.engineErrors);
+        const std::string line = RunRecord::of(seed, r).jsonLine() + "\n";
         [[maybe_unused]] const auto written = write(fds[1], line.data(), line.size());
         close(fds[1]);
         _exit(0);
     }
     close(fds[1]);
-    return {pid, fds[0], index};
+    return {pid, fds[0], index, seed};
 }
 
-RunResult finishRun(const Child& child) {
+RunRecord finishRun(const Child& child) {
     std::string text;
     char buffer[256];
     for (ssize_t n; (n = read(child.readFd, buffer, sizeof buffer)) > 0;) {
@@ -83,64 +70,71 @@ RunResult finishRun(const Child& child) {
     close(child.readFd);
     int status = 0;
     waitpid(child.pid, &status, 0);
-    RunResult r;
-    std::istringstream in(text);
-    int cleared = 0, died = 0;
-    if (!(in >> cleared >> died >> r.timeSpentSeconds >> r.kills >> r.engineErrors)) {
-        r.engineErrors = 1;
-        r.endReason = "the run crashed";
+    try {
+        return RunRecord::parse(text, fmt::format("the run of seed {}", child.seed));
+    } catch (const BatchError&) {
+        RunRecord crashed;
+        crashed.seed = child.seed;
+        crashed.run.engineErrors = 1;
+        crashed.run.endReason = "the run crashed";
+        return crashed;
     }
-    r.cleared = cleared != 0;
-    r.died = died != 0;
-    return r;
 }
 
 }  // namespace
 
-bool runBatch(const RunOptions& base, int seeds, unsigned jobs, std::ostream& out) {
+bool runBatch(const RunOptions& base, int seeds, unsigned jobs, const Shard& shard,
+              const std::filesystem::path& jsonFile, std::ostream& out) {
+    const std::vector<std::uint64_t> seedList = shard.seedsOf(seeds);
+    const int total = static_cast<int>(seedList.size());
     if (jobs == 0) {
         jobs = std::max(1u, std::thread::hardware_concurrency());
     }
-    jobs = std::min<unsigned>(jobs, static_cast<unsigned>(seeds));
-    std::vector<RunResult> results(static_cast<std::size_t>(seeds));
-    out << fmt::format("playing {} runs, {} at a time\n", seeds, jobs);
+    jobs = std::max(1u, std::min<unsigned>(jobs, static_cast<unsigned>(total)));
+    std::vector<RunRecord> results(seedList.size());
+    out << fmt::format("playing {} runs, {} at a time", total, jobs);
+    if (shard.count > 1) {
+        out << fmt::format(" (shard {}/{} of {} seeds)", shard.index, shard.count, seeds);
+    }
+    if (base.skill) {
+        out << fmt::format(" as {} players", skillName(*base.skill));
+    }
+    out << '\n';
     out.flush();
-    drawProgress(out, 0, seeds);
+    drawProgress(out, 0, total);
 
     std::vector<Child> running;
-    int started = 0, done = 0;
-    while (done < seeds) {
-        while (started < seeds && running.size() < jobs) {
-            running.push_back(startRun(base, started++));
+    std::size_t started = 0;
+    int done = 0;
+    while (done < total) {
+        while (started < seedList.size() && running.size() < jobs) {
+            running.push_back(startRun(base, started, seedList[started]));
+            ++started;
         }
         // Children finish in any order; wait for the oldest, the others keep running meanwhile.
         Child child = running.front();
         running.erase(running.begin());
-        results[static_cast<std::size_t>(child.index)] = finishRun(child);
-        drawProgress(out, ++done, seeds);
+        results[child.index] = finishRun(child);
+        drawProgress(out, ++done, total);
     }
     out << '\n';
 
-    int cleared = 0;
     std::size_t errors = 0;
-    std::vector<double> times, kills;
-    for (const RunResult& r : results) {
-        cleared += r.cleared ? 1 : 0;
-        errors += r.engineErrors;
-        if (r.cleared) {
-            times.push_back(r.timeSpentSeconds);
+    for (const RunRecord& r : results) {
+        errors += r.run.engineErrors;
+    }
+    if (!jsonFile.empty()) {
+        std::ofstream json(jsonFile);
+        for (const RunRecord& r : results) {
+            json << r.jsonLine() << '\n';
         }
-        kills.push_back(r.kills);
+        json.close();
+        if (!json) {
+            out << fmt::format("zsim: cannot write {}\n", jsonFile.string());
+            return false;
+        }
     }
-    const Spread t = spread(times);
-    const Spread k = spread(kills);
-    out << fmt::format("clear rate: {}/{} ({:.0f}%)\n", cleared, seeds, 100.0 * cleared / seeds);
-    out << fmt::format("time spent (cleared runs): median {:.1f} s, range {:.1f} - {:.1f} s\n",
-                       t.median, t.min, t.max);
-    out << fmt::format("kills: median {:.1f}, range {:.0f} - {:.0f}\n", k.median, k.min, k.max);
-    if (errors > 0) {
-        out << fmt::format("engine errors: {}\n", errors);
-    }
+    printBatchSummary(results, out);
     return errors == 0;
 }
 

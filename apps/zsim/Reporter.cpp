@@ -29,6 +29,10 @@ constexpr std::array kAdvertFlags{PrefKeys::AdPause, PrefKeys::AdClear, PrefKeys
                                   PrefKeys::AdRewardVideo};
 }  // namespace
 
+std::span<const char* const> Reporter::panels() {
+    return kPanels;
+}
+
 Reporter::Reporter(engine::World& world, std::ostream& out, bool quiet)
     : world_(world), out_(out), quiet_(quiet) {
     world_.service<ads::AdSimulator>().setObserver(

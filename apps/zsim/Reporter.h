@@ -2,6 +2,7 @@
 
 #include <map>
 #include <ostream>
+#include <span>
 #include <string>
 
 #include "engine/core/Math.h"
@@ -27,6 +28,9 @@ namespace zsim {
 class Reporter {
   public:
     Reporter(engine::World& world, std::ostream& out, bool quiet);
+
+    /// The panels of the bundled scenes a player notices coming up, by object name.
+    static std::span<const char* const> panels();
 
     void afterFrame();
     void buttonPressed(const std::string& name);

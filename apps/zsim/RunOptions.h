@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "apps/zsim/HumanTraits.h"
 #include "plugins/ads/AdSimulator.h"
 
 namespace zsim {
@@ -36,6 +38,10 @@ struct RunOptions {
     // Adverts: what the simulated ad networks answer (--ads, --ad-result), over the scenes'
     // own settings.
     ads::AdSimulationOverrides adverts;
+
+    /// The autopilot plays as a person of this skill, with traits drawn from the seed (--skill);
+    /// none: the plain autopilot.
+    std::optional<Skill> skill;
 };
 
 /// What a run ended with.
@@ -49,6 +55,12 @@ struct RunResult {
     std::size_t engineErrors = 0;
     double gameSeconds = 0.0;
     std::string endReason;
+    /// Where the player died, each time (a retry may die again).
+    struct Death {
+        std::string scene;
+        float x = 0.0f, z = 0.0f;
+    };
+    std::vector<Death> deaths;
 };
 
 }  // namespace zsim

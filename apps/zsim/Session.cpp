@@ -2,17 +2,36 @@
 
 #include <fmt/format.h>
 
+#include "apps/zsim/Recorder.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/ui/Button.h"
+#include "game/enemies/ZombieAI.h"
+#include "game/level/GameController.h"
+#include "game/scripting/PriorityHudMarker.h"
 #include "plugins/ads/AdSimulator.h"
+#include "plugins/shooter/PlayerController.h"
+#include "plugins/shooter/WeaponManager.h"
 
 namespace zsim {
 
 namespace {
 constexpr float kFrameSeconds = 1.0f / 60.0f;
+
+// The game keeps a few values class-wide, for the life of the process (the kill count, the
+// revive counter, the highest marker priority, the shot flag); a run starts them afresh as a
+// launch of the game would, so that one seed repeats in any process and after any other run.
+void resetClassWideValues() {
+    GameController::zombieKill = 0;
+    ZombieAI::TempCounter = 0.0f;
+    PriorityHudMarker::priorityValueStatic = 0;
+    shooter::WeaponManager::shoot = false;
+}
 }  // namespace
 
 Session::Session(RunOptions options, std::ostream& out) : options_(std::move(options)), out_(out) {
+    resetClassWideValues();
     world_ = std::make_unique<engine::World>(options_.seed);
     world_->service<ads::AdSimulator>().setOverrides(options_.adverts);
     if (!options_.logFile.empty()) {
@@ -44,6 +63,26 @@ Session::Session(RunOptions options, std::ostream& out) : options_(std::move(opt
 
 Session::~Session() = default;
 
+void Session::recordFrames(std::function<bool(const std::string& record)> sink) {
+    recordSink_ = std::move(sink);
+    recorder_ = std::make_unique<Recorder>(*world_, *reporter_);
+}
+
+void Session::replayInputs(std::vector<engine::InputState> inputs) {
+    tape_ = std::move(inputs);
+}
+
+void Session::watchDeaths() {
+    const engine::GameObject* player = world_->findWithTag("Player");
+    const auto* controller = player ? player->getComponent<shooter::PlayerController>() : nullptr;
+    const bool down = controller && controller->currentHealth <= 0.0f;
+    if (down && !playerDown_) {
+        const engine::Vec3 at = player->transform().position();
+        deaths_.push_back({world_->service<engine::SceneManager>().activeSceneName(), at.x, at.z});
+    }
+    playerDown_ = down;
+}
+
 RunResult Session::run() {
     engine::World& world = *world_;
     auto& scenes = world.service<engine::SceneManager>();
@@ -62,14 +101,35 @@ RunResult Session::run() {
         return result;
     }
     const double limit = options_.scene ? options_.seconds : options_.maxSeconds;
-    while (world.time().realTimeSinceStart < limit && !autopilot_->finished()) {
-        autopilot_->beforeFrame();
+    for (std::size_t frame = 0;
+         world.time().realTimeSinceStart < limit && (tape_ || !autopilot_->finished()); ++frame) {
+        if (tape_) {
+            if (frame >= tape_->size()) {
+                break;
+            }
+            // The presses first, as the autopilot makes them before it leaves the controls.
+            const engine::InputState& input = (*tape_)[frame];
+            for (const std::string& button : input.pressed) {
+                engine::ui::pressButton(world, button);
+            }
+            world.service<engine::Input>().restore(input);
+        } else {
+            autopilot_->beforeFrame();
+        }
+        if (recorder_) {
+            recorder_->beforeStep();
+        }
         world.step(kFrameSeconds);
         reporter_->afterFrame();
+        watchDeaths();
+        if (recorder_ && !recordSink_(recorder_->afterStep())) {
+            break;
+        }
     }
     // Repeats of an error still folded are counted in the log before the run ends.
     world.log().flushRepeats(true);
     result = autopilot_->result();
+    result.deaths = deaths_;
     result.engineErrors = world.log().errorCount();
     result.gameSeconds = world.time().realTimeSinceStart;
     if (result.endReason.empty()) {

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "apps/zsim/Autopilot.h"
 #include "apps/zsim/PackServer.h"
@@ -11,13 +15,16 @@
 
 namespace engine {
 class World;
-}
+struct InputState;
+}  // namespace engine
 
 namespace zsim {
 
 /// One headless run: a world opened on the build list's first scene (or one named scene), played
 /// frame by frame at 60 frames per second with the autopilot at the controls, while the reporter
 /// prints what a player would see.
+class Recorder;
+
 class Session {
   public:
     Session(RunOptions options, std::ostream& out);
@@ -25,6 +32,12 @@ class Session {
 
     RunResult run();
     engine::World& world() { return *world_; }
+
+    /// Hands each frame's record (see Recorder) to `sink` as the frame ends; a sink that returns
+    /// false ends the run there. Set before run().
+    void recordFrames(std::function<bool(const std::string& record)> sink);
+    /// Plays these inputs, one a frame, instead of the autopilot; the run ends when they do.
+    void replayInputs(std::vector<engine::InputState> inputs);
 
   private:
     RunOptions options_;
@@ -34,6 +47,13 @@ class Session {
     std::unique_ptr<PackServer> packs_;
     std::unique_ptr<Reporter> reporter_;
     std::unique_ptr<Autopilot> autopilot_;
+    std::unique_ptr<Recorder> recorder_;
+    std::function<bool(const std::string&)> recordSink_;
+    std::optional<std::vector<engine::InputState>> tape_;
+    // The deaths seen so far, and whether the player is down now.
+    std::vector<RunResult::Death> deaths_;
+    bool playerDown_ = false;
+    void watchDeaths();
 };
 
 /// The closing lines of a run.

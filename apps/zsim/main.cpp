@@ -6,6 +6,8 @@
 
 #include "apps/zsim/AdOptions.h"
 #include "apps/zsim/BatchRunner.h"
+#include "apps/zsim/Recording.h"
+#include "apps/zsim/ReplayViewer.h"
 #include "apps/zsim/Session.h"
 
 namespace {
@@ -81,6 +83,53 @@ int main(int argc, char** argv) {
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
     batch->add_option("--jobs", jobs, "parallel runs (default: one per core)");
+    // Scale-out: one shard of the seeds per machine or job, merged afterwards.
+    std::string shardText = "0/1";
+    std::filesystem::path jsonFile;
+    batch
+        ->add_option("--shard", shardText,
+                     "play only shard I of N of the seeds (I counted from 0, e.g. a job index)")
+        ->capture_default_str();
+    batch->add_option("--json", jsonFile, "write one JSON line per run to this file");
+    CLI::App* merge = batch->add_subcommand(
+        "merge", "print the figures of shard files together, as one batch would");
+    std::vector<std::filesystem::path> shardFiles;
+    merge->add_option("files", shardFiles, "the --json files of the shards")
+        ->required()
+        ->check(CLI::ExistingFile);
+    // Options of the run (--skill, --seed...) may also follow `batch`.
+    batch->fallthrough();
+    std::string skillText;
+    app.add_option("--skill", skillText,
+                   "play as a person: novice, average or expert, with reaction time, aim error, "
+                   "route choice and hesitation drawn from the seed (default: the plain "
+                   "autopilot)")
+        ->check(CLI::IsMember({"novice", "average", "expert"}));
+
+    // Recordings: --record, and the replay subcommand that checks or inspects one.
+    std::filesystem::path recordFile;
+    app.add_option("--record", recordFile,
+                   "write a replay of the run to this file (see `zsim view` and `zsim replay`)");
+    std::filesystem::path recordPage;
+    app.add_option("--page", recordPage,
+                   "with --record: also write the page that plays it (as `zsim view` does)")
+        ->needs("--record");
+    CLI::App* replay = app.add_subcommand(
+        "replay", "play a recording's inputs again and check that the run repeats bit for bit");
+    std::filesystem::path replayFile;
+    bool verify = false;
+    std::optional<std::size_t> dumpFrame;
+    replay->add_option("file", replayFile, "the recording")->required()->check(CLI::ExistingFile);
+    replay->add_flag("--verify", verify,
+                     "re-simulate from the inputs alone; name the first frame that differs");
+    replay->add_option("--frame", dumpFrame,
+                       "print what the viewer shows at this frame index (JSON) and stop");
+
+    CLI::App* view =
+        app.add_subcommand("view", "write a self-contained HTML page that plays a recording");
+    std::filesystem::path pageFile = "replay.html";
+    view->add_option("file", replayFile, "the recording")->required()->check(CLI::ExistingFile);
+    view->add_option("-o,--output", pageFile, "the page to write")->capture_default_str();
 
     CLI11_PARSE(app, argc, argv);
     if (!adsWhen.empty()) {
@@ -90,11 +139,36 @@ int main(int argc, char** argv) {
         zsim::applyAdResultOption(adResult, options.adverts);
     }
 
+    if (*view) {
+        return zsim::viewCommand(replayFile, pageFile, std::cout);
+    }
+    if (*replay) {
+        return zsim::replayCommand(replayFile, options, verify, dumpFrame, std::cout);
+    }
+
+    if (!skillText.empty()) {
+        options.skill = zsim::parseSkill(skillText);
+    }
+    if (*merge) {
+        return zsim::mergeCommand(shardFiles, std::cout);
+    }
     if (*batch) {
-        return zsim::runBatch(options, seeds, jobs, std::cout) ? 0 : 1;
+        try {
+            const zsim::Shard shard = zsim::Shard::parse(shardText);
+            return zsim::runBatch(options, seeds, jobs, shard, jsonFile, std::cout) ? 0 : 1;
+        } catch (const zsim::BatchError& e) {
+            std::cerr << "zsim: " << e.what() << "\n";
+            return 2;
+        }
     }
     if (*scene) {
         options.scene = sceneName;
+    }
+    if (!recordFile.empty()) {
+        const int status = zsim::recordCommand(options, recordFile, std::cout);
+        return status != 0 || recordPage.empty()
+                   ? status
+                   : zsim::viewCommand(recordFile, recordPage, std::cout);
     }
     zsim::Session session(options, std::cout);
     const zsim::RunResult result = session.run();

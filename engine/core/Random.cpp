@@ -1,5 +1,7 @@
 #include "engine/core/Random.h"
 
+#include <sstream>
+
 namespace engine {
 
 int Random::range(int n) {
@@ -26,6 +28,12 @@ int Random::range(int minInclusive, int maxExclusive) {
 float Random::range(float minInclusive, float maxInclusive) {
     const double unit = static_cast<double>(engine_() >> 11) * (1.0 / 9007199254740991.0);
     return static_cast<float>(minInclusive + (maxInclusive - minInclusive) * unit);
+}
+
+std::string Random::state() const {
+    std::ostringstream text;
+    text << engine_;
+    return text.str();
 }
 
 }  // namespace engine

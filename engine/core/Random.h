@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 
 namespace engine {
 
@@ -20,6 +21,9 @@ class Random {
     float range(float minInclusive, float maxInclusive);
     /// A uniform float in [0, 1].
     float value() { return range(0.0f, 1.0f); }
+    /// The generator's whole state as text: two generators with the same text draw the same
+    /// numbers from here on (a world's digest covers it).
+    std::string state() const;
 
   private:
     std::mt19937_64 engine_;

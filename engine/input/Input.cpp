@@ -89,7 +89,36 @@ bool Input::getButtonUp(InputId button) const {
     return button.index < buttons_.size() && buttons_[button.index].up;
 }
 
+InputState Input::state() const {
+    InputState state;
+    for (const auto& [name, index] : axisNames_) {
+        state.axes.emplace_back(name, axes_[index]);
+    }
+    for (const auto& [name, index] : buttonNames_) {
+        const ButtonState& b = buttons_[index];
+        state.buttons.push_back({name, b.held, b.tapped, b.down, b.up});
+    }
+    state.touches = touches_;
+    state.screenSize = screenSize_;
+    state.pressed = pressed_;
+    return state;
+}
+
+void Input::restore(const InputState& state) {
+    std::fill(axes_.begin(), axes_.end(), 0.0f);
+    std::fill(buttons_.begin(), buttons_.end(), ButtonState{});
+    for (const auto& [name, value] : state.axes) {
+        setAxis(axisId(name), value);
+    }
+    for (const InputState::Button& b : state.buttons) {
+        buttons_[buttonId(b.name).index] = ButtonState{b.held, b.tapped, b.down, b.up};
+    }
+    touches_ = state.touches;
+    screenSize_ = state.screenSize;
+}
+
 void Input::endOfFrame() {
+    pressed_.clear();
     for (ButtonState& b : buttons_) {
         const bool tapEnds = b.tapped && !b.held;
         b.tapped = false;

@@ -34,6 +34,23 @@ struct InputId {
     friend bool operator==(InputId, InputId) = default;
 };
 
+/// Everything the player's input holds in one frame, by name: what a recording keeps of a frame
+/// and a replay puts back before stepping it.
+struct InputState {
+    struct Button {
+        std::string name;
+        bool held = false, tapped = false, down = false, up = false;
+        friend bool operator==(const Button&, const Button&) = default;
+    };
+    /// By name, in name order.
+    std::vector<std::pair<std::string, float>> axes;
+    std::vector<Button> buttons;
+    std::vector<Touch> touches;
+    Vec2 screenSize{0.0f};
+    /// On-screen buttons the player pressed this frame (ui::pressButton), in order.
+    std::vector<std::string> pressed;
+};
+
 /// The player's input surface: touches, named axes ("Horizontal", "Vertical", "Mouse X",
 /// "Mouse Y", ...) and named buttons ("Fire", ...). There is no device: whoever drives the
 /// player (a test, the autopilot) sets them, usually between frames, and components read them.
@@ -94,6 +111,19 @@ class Input final : public Service {
     bool getButtonUp(InputId button) const;
     bool getButtonUp(std::string_view name) const { return getButtonUp(findButton(name)); }
 
+    // --- on-screen buttons ------------------------------------------------------------------
+
+    /// Notes that the player pressed the on-screen button `objectName` (ui::pressButton does);
+    /// the list lasts until the end of the frame.
+    void notePress(std::string_view objectName) { pressed_.emplace_back(objectName); }
+
+    // --- recording ---------------------------------------------------------------------------
+
+    InputState state() const;
+    /// Sets every axis, button and touch as `state` has them (its presses are not made again:
+    /// whoever replays presses the buttons through ui::pressButton).
+    void restore(const InputState& state);
+
     void endOfFrame() override;
 
   private:
@@ -112,6 +142,7 @@ class Input final : public Service {
     std::vector<float> axes_;
     std::map<std::string, std::uint32_t, std::less<>> buttonNames_;
     std::vector<ButtonState> buttons_;
+    std::vector<std::string> pressed_;
 };
 
 }  // namespace engine

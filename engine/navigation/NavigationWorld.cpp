@@ -140,6 +140,38 @@ bool NavigationWorld::hasMesh() const {
     return query_ != nullptr;
 }
 
+std::vector<std::pair<Vec3, Vec3>> NavigationWorld::boundaryEdges() const {
+    std::vector<std::pair<Vec3, Vec3>> edges;
+    if (!mesh_ || !mesh_->navMesh()) {
+        return edges;
+    }
+    const dtNavMesh& navMesh = *mesh_->navMesh();
+    for (int t = 0; t < navMesh.getMaxTiles(); ++t) {
+        const dtMeshTile* tile = navMesh.getTile(t);
+        if (!tile || !tile->header) {
+            continue;
+        }
+        for (int p = 0; p < tile->header->polyCount; ++p) {
+            const dtPoly& poly = tile->polys[p];
+            if (poly.getType() == DT_POLYTYPE_OFFMESH_CONNECTION) {
+                continue;
+            }
+            auto vertex = [&](int i) {
+                const float* v = &tile->verts[poly.verts[i] * 3];
+                return Vec3{v[0], v[1], v[2]};
+            };
+            for (int i = 0; i < poly.vertCount; ++i) {
+                // Edges shared with a polygon of this tile or a neighbouring tile are inside.
+                if (poly.neis[i] != 0) {
+                    continue;
+                }
+                edges.emplace_back(vertex(i), vertex((i + 1) % poly.vertCount));
+            }
+        }
+    }
+    return edges;
+}
+
 void NavigationWorld::rebuild() {
     built_ = true;
     const std::vector<NavMeshSettings*> settings = world_.findAll<NavMeshSettings>();

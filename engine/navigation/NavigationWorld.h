@@ -64,6 +64,9 @@ class NavigationWorld : public Service {
     void rebuild();
     /// True when a mesh with at least one walkable polygon exists.
     bool hasMesh() const;
+    /// The outer edges of the current mesh's walkable polygons (edges no other polygon shares),
+    /// as pairs of end points; none before the mesh is first built. For drawing the mesh.
+    std::vector<std::pair<Vec3, Vec3>> boundaryEdges() const;
     /// The settings the current mesh was built with.
     const NavBuildConfig& buildConfig() const { return config_; }
 

@@ -266,7 +266,7 @@ PhysicsScene::PhysicsScene(World& world)
       triggers_(world),
       configuration_(std::make_unique<btDefaultCollisionConfiguration>()),
       dispatcher_(std::make_unique<TriggerDispatcher>(configuration_.get())),
-      broadphase_(std::make_unique<btDbvtBroadphase>()),
+      broadphase_(std::make_unique<IndexedBroadphase>()),
       pairFilter_(std::make_unique<PairFilter>()),
       solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
       dynamics_(std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
@@ -563,9 +563,49 @@ void PhysicsScene::addBodyToWorld(BodyProxy& body) {
     }
 }
 
+namespace {
+
+// A capsule lying on its side brakes rolling about its own axis only: tipping over is free, so
+// a standing one still falls. Other shapes brake rolling about any axis.
+void applyRollingFriction(BodyProxy& body) {
+    btRigidBody& b = *body.body;
+    b.setRollingFriction(body.rollingFriction > 0.0f ? body.rollingFriction : 0.0f);
+    const btCompoundShape& shape = *body.compound;
+    if (shape.getNumChildShapes() == 1 &&
+        shape.getChildShape(0)->getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
+        const btVector3 axis = shape.getChildTransform(0).getBasis().getColumn(1).absolute();
+        b.setAnisotropicFriction(axis, btCollisionObject::CF_ANISOTROPIC_ROLLING_FRICTION);
+    } else {
+        b.setAnisotropicFriction(btVector3(1.0f, 1.0f, 1.0f),
+                                 btCollisionObject::CF_ANISOTROPIC_ROLLING_FRICTION);
+    }
+}
+
+// Drag and rolling friction live on the Bullet body whatever its kind, so they are kept apart
+// from the settings that make it rejoin the world.
+void syncDrag(BodyProxy& body) {
+    const RigidBody& rigidBody = *body.rigidBody;
+    if (rigidBody.drag == body.drag && rigidBody.angularDrag == body.angularDrag &&
+        rigidBody.rollingFriction == body.rollingFriction) {
+        return;
+    }
+    body.drag = rigidBody.drag;
+    body.angularDrag = rigidBody.angularDrag;
+    body.rollingFriction = rigidBody.rollingFriction;
+    // Bullet keeps (1 - damping)^t of a velocity after t seconds.
+    auto damping = [](float perSecond) {
+        return perSecond > 0.0f ? 1.0f - std::exp(-perSecond) : 0.0f;
+    };
+    body.body->setDamping(damping(body.drag), damping(body.angularDrag));
+    applyRollingFriction(body);
+}
+
+}  // namespace
+
 void PhysicsScene::refreshBodyShape(BodyProxy& body) {
     body.shapeDirty = false;
     body.compound->recalculateLocalAabb();
+    applyRollingFriction(body);
     LayerMask group = 0;
     for (int i = 0; i < body.compound->getNumChildShapes(); ++i) {
         group |= static_cast<ColliderProxy*>(body.compound->getChildShape(i)->getUserPointer())
@@ -633,6 +673,7 @@ void PhysicsScene::moveBounds(btCollisionObject& object) {
 void PhysicsScene::syncBody(BodyProxy& body, float stepSeconds) {
     RigidBody& rigidBody = *body.rigidBody;
     btRigidBody& b = *body.body;
+    syncDrag(body);
     if (rigidBody.isKinematic != body.kinematic) {
         // Bullet sorts bodies by kind when they join, and pairs were filtered by kind.
         if (body.behind) {

@@ -11,6 +11,7 @@
 
 #include "engine/core/BlockPool.h"
 #include "engine/core/Math.h"
+#include "engine/physics/IndexedBroadphase.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/TriggerTracker.h"
 
@@ -111,6 +112,10 @@ struct alignas(64) BodyProxy {
     Vec3 localMax{0.0f};
     Vec3 givenMin{0.0f};
     Vec3 givenMax{0.0f};
+    /// The drags and rolling friction the Bullet body has (Bullet's defaults at first).
+    float drag = 0.0f;
+    float angularDrag = 0.0f;
+    float rollingFriction = 0.0f;
     /// The colliders whose `attached` is this body: its compound's children and riding triggers.
     std::vector<ColliderProxy*> riders;
     std::size_t index = 0;
@@ -204,7 +209,7 @@ class PhysicsScene {
 
     std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
-    std::unique_ptr<btDbvtBroadphase> broadphase_;
+    std::unique_ptr<IndexedBroadphase> broadphase_;
     std::unique_ptr<btOverlapFilterCallback> pairFilter_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> dynamics_;
@@ -221,15 +226,9 @@ class PhysicsScene {
     std::uint64_t seenHierarchy_ = 0;
 
     // Query scratch space, kept to spare an allocation per query.
-    struct Candidate {
-        const btBroadphaseProxy* proxy;
-        /// The bounds lie inside the query's sphere: the shape touches it, untested.
-        bool inside;
-    };
-    std::vector<Candidate> candidates_;
-    std::vector<std::pair<ColliderProxy*, bool>> colliderCandidates_;
+    std::vector<IndexedBroadphase::Candidate> candidates_;
+    std::vector<IndexedBroadphase::Candidate> colliderCandidates_;
     std::vector<const BodyProxy*> bodyCandidates_;
-    std::vector<std::pair<const btDbvtNode*, bool>> overlapQueue_;
     struct RayNode {
         const btDbvtNode* node;
         btScalar fraction;

@@ -339,88 +339,47 @@ int PhysicsScene::overlapSphere(Vec3 center, float radius, std::span<Collider*> 
     if (results.empty() || !(radius >= 0.0f)) {
         return 0;
     }
-    const btVector3 c = toBt(center);
-    const float radiusSquared = radius * radius;
-    // Squared distances from the centre to the nearest and farthest points of a node's bounds.
-    auto reach = [&](const btDbvtNode* node, float& nearest, float& farthest) {
-        const btVector3& lo = node->volume.Mins();
-        const btVector3& hi = node->volume.Maxs();
-        nearest = 0.0f;
-        farthest = 0.0f;
-        for (int i = 0; i < 3; ++i) {
-            const float below = lo[i] - c[i];
-            const float above = c[i] - hi[i];
-            const float excess = std::max({below, above, 0.0f});
-            const float span = std::max(std::abs(below), std::abs(above));
-            nearest += excess * excess;
-            farthest += span * span;
-        }
-    };
-
     // Passes over short lists rather than one walk, so that the memory reads of many candidates
-    // are in flight at once: the walk gathers the proxies whose bounds touch the sphere, the next
-    // pass sorts them into colliders and bodies, the last ones test the shapes.
+    // are in flight at once: the broadphase's grid gives the objects whose bounds touch the
+    // sphere, the next pass sorts them into colliders and bodies, the last ones test the shapes.
+    // A collider whose bounds lie inside the sphere is reported from what the grid keeps of it,
+    // unless its layer matters.
     candidates_.clear();
-    for (btDbvt& tree : broadphase_->m_sets) {
-        if (!tree.m_root) {
-            continue;
-        }
-        // Breadth first: a node is read long after it was fetched.
-        overlapQueue_.clear();
-        overlapQueue_.emplace_back(tree.m_root, false);
-        for (std::size_t next = 0; next < overlapQueue_.size(); ++next) {
-            const auto [node, knownInside] = overlapQueue_[next];
-            bool inside = knownInside;
-            if (!inside) {
-                float nearest = 0.0f;
-                float farthest = 0.0f;
-                reach(node, nearest, farthest);
-                if (nearest > radiusSquared) {
-                    continue;
-                }
-                inside = farthest <= radiusSquared;
-            }
-            if (node->isleaf()) {
-                prefetch(node->data);
-                candidates_.push_back({static_cast<const btBroadphaseProxy*>(node->data), inside});
-            } else {
-                prefetch(node->childs[0]);
-                prefetch(node->childs[1]);
-                overlapQueue_.emplace_back(node->childs[0], inside);
-                overlapQueue_.emplace_back(node->childs[1], inside);
-            }
-        }
-    }
+    broadphase_->touchingSphere(center, radius, candidates_);
     colliderCandidates_.clear();
     bodyCandidates_.clear();
-    for (const Candidate& candidate : candidates_) {
-        const btBroadphaseProxy* proxy = candidate.proxy;
-        if ((static_cast<LayerMask>(proxy->m_collisionFilterGroup) & mask) == 0) {
-            continue;
-        }
-        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (isBody(object)) {
-            bodyCandidates_.push_back(static_cast<const BodyProxy*>(object->getUserPointer()));
-        } else {
-            auto* collider = static_cast<ColliderProxy*>(object);
-            prefetch(&collider->dims);
-            if (!candidate.inside) {
-                prefetch(&collider->pose);
+    const bool anyLayer = mask == kAllLayers;
+    for (const IndexedBroadphase::Candidate& candidate : candidates_) {
+        const IndexedBroadphase::Payload& payload = *candidate.payload;
+        if (payload.body) {
+            bodyCandidates_.push_back(static_cast<const BodyProxy*>(payload.owner));
+        } else if (!payload.trigger || triggers == QueryTriggers::Collide) {
+            if (!candidate.inside || !anyLayer) {
+                const auto* collider = static_cast<const ColliderProxy*>(payload.owner);
+                prefetch(&collider->dims);
+                if (!candidate.inside) {
+                    prefetch(&collider->pose);
+                }
             }
-            colliderCandidates_.emplace_back(collider, candidate.inside);
+            colliderCandidates_.push_back(candidate);
         }
     }
 
+    const btVector3 c = toBt(center);
     const std::size_t capacity = results.size();
     std::size_t count = 0;
-    for (const auto& [collider, inside] : colliderCandidates_) {
+    for (const auto& [payload, inside] : colliderCandidates_) {
         if (count == capacity) {
             return static_cast<int>(count);
         }
-        if (queryable(*collider, mask, triggers) &&
-            (inside || sphereTouches(collider->dims, collider->pose, c, radius))) {
-            results[count++] = collider->collider;
+        if (!inside || !anyLayer) {
+            const auto& collider = *static_cast<const ColliderProxy*>(payload->owner);
+            if ((collider.layerBit & mask) == 0 ||
+                !(inside || sphereTouches(collider.dims, collider.pose, c, radius))) {
+                continue;
+            }
         }
+        results[count++] = payload->collider;
     }
     for (const BodyProxy* body : bodyCandidates_) {
         const btTransform frame = frameOf(*body);

@@ -13,6 +13,9 @@ const Registration<RigidBody> registration("RigidBody", [](auto& t) {
     t.field("isKinematic", &RigidBody::isKinematic);
     t.field("useGravity", &RigidBody::useGravity);
     t.field("freezeRotation", &RigidBody::freezeRotation);
+    t.field("drag", &RigidBody::drag);
+    t.field("angularDrag", &RigidBody::angularDrag);
+    t.field("rollingFriction", &RigidBody::rollingFriction);
 });
 }  // namespace
 

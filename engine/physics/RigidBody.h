@@ -19,7 +19,13 @@ class PhysicsScene;
 /// Each physics step a dynamic body picks up its transform when something else moved it (a
 /// teleport, keeping the velocity) and writes its transform after the step; a kinematic body
 /// follows its transform, pushing dynamic bodies but pushed by nothing. Scene fields: "mass",
-/// "isKinematic", "useGravity", "freezeRotation"; a change takes effect at the next physics step.
+/// "isKinematic", "useGravity", "freezeRotation", "drag", "angularDrag", "rollingFriction"; a
+/// change takes effect at the next physics step.
+///
+/// With the defaults a body keeps moving until something stops it. Drag slows it in proportion
+/// to its speed (air, water: a loose part that keeps sliding or spinning); rolling friction
+/// brakes a body rolling on a surface by a steady amount, so that a ball rolling on a flat floor
+/// stops instead of rolling on for ever.
 class RigidBody final : public Component {
   public:
     /// Mass in kilograms; values below 0.0001 count as 0.0001.
@@ -29,6 +35,15 @@ class RigidBody final : public Component {
     bool useGravity = true;
     /// Keeps the rotation: contacts and forces never turn the body.
     bool freezeRotation = false;
+    /// Linear drag per second: with nothing else acting, the velocity falls to e^(-drag × t)
+    /// of itself in t seconds. Values below 0 count as 0.
+    float drag = 0.0f;
+    /// The same for the angular velocity.
+    float angularDrag = 0.0f;
+    /// Resistance to rolling on what the body touches, against that surface's friction: the
+    /// braking torque is about rollingFriction × surface friction (0.5) × the contact's normal
+    /// force. Values below 0 count as 0.
+    float rollingFriction = 0.0f;
 
     ~RigidBody() override;
 

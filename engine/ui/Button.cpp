@@ -1,6 +1,7 @@
 #include "engine/ui/Button.h"
 
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
 #include "engine/ui/CanvasGroup.h"
 
 namespace engine {
@@ -42,7 +43,14 @@ Button* findButton(const World& world, std::string_view objectName) {
 
 bool pressButton(const World& world, std::string_view objectName) {
     Button* button = findButton(world, objectName);
-    return button && button->press();
+    if (!button || !button->press()) {
+        return false;
+    }
+    // A press is the player's input, as a touch is: recordings keep it with the frame's input.
+    if (auto* input = world.findService<Input>()) {
+        input->notePress(objectName);
+    }
+    return true;
 }
 
 std::vector<Button*> activeButtons(const World& world) {

@@ -67,7 +67,9 @@ TEST(Collider, ScenesCanSetEveryPhysicsField) {
         {"BoxCollider", {"isTrigger", "center", "navArea", "size"}},
         {"SphereCollider", {"isTrigger", "center", "navArea", "radius"}},
         {"CapsuleCollider", {"isTrigger", "center", "navArea", "radius", "height"}},
-        {"RigidBody", {"mass", "isKinematic", "useGravity", "freezeRotation"}},
+        {"RigidBody",
+         {"mass", "isKinematic", "useGravity", "freezeRotation", "drag", "angularDrag",
+          "rollingFriction"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);

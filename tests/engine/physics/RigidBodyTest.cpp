@@ -255,3 +255,90 @@ TEST(RigidBody, WithoutItsBodyAColliderStaysInTheWorldAsAStaticCollider) {
 }
 
 }  // namespace
+
+TEST(RigidBodyDrag, DragSlowsALinearOrSpinningMotionByItsRatePerSecond) {
+    struct Case {
+        const char* what;
+        float drag;
+        float angularDrag;
+    };
+    // With no gravity and nothing touched, the speed after one second is e^(-drag) of the start.
+    const Case cases[] = {{"none", 0.0f, 0.0f},
+                          {"linear", 1.0f, 0.0f},
+                          {"angular", 0.0f, 2.0f},
+                          {"both", 0.5f, 0.5f},
+                          {"negative counts as none", -3.0f, -3.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::PhysicsRig r;
+        auto& ball = r.object("ball", Vec3(0.0f, 10.0f, 0.0f));
+        auto& body = r.body(ball, 1.0f, false, false);
+        r.sphere(ball, 0.5f);
+        body.drag = c.drag;
+        body.angularDrag = c.angularDrag;
+        body.setVelocity(Vec3(4.0f, 0.0f, 0.0f));
+        body.setAngularVelocity(Vec3(0.0f, 3.0f, 0.0f));
+        r.step(50);
+        EXPECT_NEAR(body.velocity().x, 4.0f * std::exp(-std::max(c.drag, 0.0f)), 0.02f);
+        EXPECT_NEAR(body.angularVelocity().y, 3.0f * std::exp(-std::max(c.angularDrag, 0.0f)),
+                    0.02f);
+    }
+}
+
+TEST(RigidBodyDrag, RollingFrictionStopsABallRollingOnAFloorWhereWithoutItRollsOn) {
+    struct Case {
+        float rollingFriction;
+        bool stops;
+    };
+    for (const Case& c : {Case{0.0f, false}, Case{0.1f, true}}) {
+        SCOPED_TRACE(c.rollingFriction);
+        test::PhysicsRig r;
+        ground(r);
+        auto& ball = r.object("ball", Vec3(-8.0f, 0.15f, 0.0f));
+        auto& body = r.body(ball);
+        r.sphere(ball, 0.15f);
+        body.rollingFriction = c.rollingFriction;
+        body.setVelocity(Vec3(0.4f, 0.0f, 0.0f));
+        body.setAngularVelocity(Vec3(0.0f, 0.0f, -0.4f / 0.15f));  // rolling, not sliding
+        r.step(250);                                               // 5 s
+        const float speed = glm::length(body.velocity());
+        if (c.stops) {
+            EXPECT_LT(speed, 0.01f);
+            EXPECT_LT(ball.transform().position().x, -6.0f) << "it stopped within two metres";
+        } else {
+            EXPECT_GT(speed, 0.3f);
+        }
+        EXPECT_NEAR(ball.transform().position().y, 0.15f, 0.02f) << "on the floor";
+    }
+}
+
+TEST(RigidBodyDrag, RollingFrictionBrakesACapsuleRollingAboutItsAxisButNotOneTippingOver) {
+    // A capsule 1 m long of radius 0.2 (its centre at 0.2 when lying, at 0.5 standing).
+    struct Case {
+        const char* what;
+        Vec3 tiltDegrees;
+        Vec3 spin;
+        float height;
+    };
+    const Case cases[] = {
+        {"standing slightly tilted, it falls over", Vec3(0.0f, 0.0f, 10.0f), Vec3(0.0f), 0.5f},
+        {"lying and rolling, it stops", Vec3(90.0f, 0.0f, 0.0f), Vec3(0.0f, 0.0f, 5.0f), 0.2f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::PhysicsRig r;
+        ground(r);
+        auto& pill = r.object("pill", Vec3(0.0f, c.height + 0.01f, 0.0f));
+        pill.transform().setRotation(engine::fromEulerDegrees(c.tiltDegrees));
+        auto& body = r.body(pill);
+        r.capsule(pill, 0.2f, 1.0f);
+        body.rollingFriction = 0.2f;
+        body.setAngularVelocity(c.spin);
+        r.step(250);  // 5 s
+        EXPECT_NEAR(pill.transform().position().y, 0.2f, 0.03f) << "lying on the floor";
+        EXPECT_LT(glm::length(body.velocity()), 0.01f);
+        EXPECT_LT(glm::length(body.angularVelocity()), 0.05f);
+        const Vec3 at = pill.transform().position();
+        EXPECT_LT(std::hypot(at.x, at.z), 3.0f) << "it did not roll away";
+    }
+}

@@ -352,6 +352,31 @@ TEST_F(ZombieBrain, AKilledDummysBodyFallsToTheFloorAndStaysThere) {
     EXPECT_LT(highest, 0.5f) << "no part rises again in the next 20 s";
 }
 
+TEST_F(ZombieBrain, AKilledDummysBodyComesToRestAndStaysOnTheFloorForTwoMinutes) {
+    Zombie z = f.zombie({.aiState = AiState::Dummy, .health = 10});
+    findPlayer(z);
+    const std::pair<const char*, engine::GameObject*> parts[] = {
+        {"hips", z.hips}, {"spine", z.spine}, {"head", z.head}};
+    z.ai->Damage(10);
+    f.advance(15.0, 0.05f);
+    std::vector<Vec3> rest;
+    for (const auto& [name, part] : parts) {
+        SCOPED_TRACE(name);
+        EXPECT_LT(glm::length(part->getComponent<engine::RigidBody>()->velocity()), 0.05f)
+            << "at rest within 15 s of the fall";
+        rest.push_back(part->transform().position());
+    }
+    for (int second = 0; second < 120; ++second) {
+        f.advance(1.0, 0.05f);
+        for (std::size_t i = 0; i < std::size(parts); ++i) {
+            SCOPED_TRACE(parts[i].first);
+            const Vec3 at = parts[i].second->transform().position();
+            ASSERT_LT(at.y, 0.5f) << "on the floor after " << second + 1 << " s";
+            ASSERT_LT(flatDistance(at, rest[i]), 0.1f) << "still after " << second + 1 << " s";
+        }
+    }
+}
+
 // --- revives ----------------------------------------------------------------------------------
 
 TEST_F(ZombieBrain, RevivesAtPositionsNeverReusingTheLastOneUsed) {

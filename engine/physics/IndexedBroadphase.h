@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+
+#include "engine/core/Math.h"
+
+namespace engine {
+class Collider;
+}
+
+namespace engine::detail {
+
+/// Bullet's tree broadphase with a flat grid of every proxy's bounds beside it, for sphere
+/// overlaps. A query through the trees reads a node and a proxy per object found, scattered in
+/// memory; the grid keeps the bounds in rows of cells, so a query reads a few runs of packed
+/// boxes instead. The grid is a snapshot: a proxy that joins or gets new bounds after it was
+/// built is looked at on its own (from its live bounds) until the next rebuild, which comes
+/// once those looks have cost about as much as a rebuild. Every bounds change passes through
+/// this class, so the grid never misses one. It knows the physics scene's proxies, to keep
+/// what a query reports of each next to its bounds.
+class IndexedBroadphase final : public btDbvtBroadphase {
+  public:
+    /// What a query needs to know of an object to report it, fixed for the life of its proxy
+    /// (a collider that turns into a trigger or back leaves the broadphase and joins again).
+    struct Payload {
+        /// The ColliderProxy, or the BodyProxy when `body`.
+        void* owner = nullptr;
+        /// The collider of a ColliderProxy.
+        Collider* collider = nullptr;
+        bool body = false;
+        bool trigger = false;
+    };
+    /// Bounds as a query reads them; a proxy that left the grid keeps a box no sphere touches.
+    struct Box {
+        float lo[3];
+        float hi[3];
+    };
+    /// An object whose bounds touch a query's sphere.
+    struct Candidate {
+        const Payload* payload;
+        /// The bounds lie inside the sphere: whatever they hold touches it.
+        bool inside;
+    };
+
+    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax,
+                                   int shapeType, void* userPtr, int collisionFilterGroup,
+                                   int collisionFilterMask, btDispatcher* dispatcher) override;
+    void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                 btDispatcher* dispatcher) override;
+
+    /// Appends to `out` every object whose bounds touch the sphere, in an order set by where the
+    /// objects are and the order they joined (never by their addresses). The payloads stay
+    /// valid until the broadphase next changes.
+    void touchingSphere(Vec3 center, float radius, std::vector<Candidate>& out);
+
+  private:
+    static constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
+    /// Slots from this bit on are in the list of proxies too large for a cell.
+    static constexpr std::uint32_t kLargeSlot = 0x80000000u;
+    struct Record {
+        /// Position in `proxies_`.
+        std::uint32_t order;
+        /// Where the grid holds it, or kNoSlot.
+        std::uint32_t slot;
+        /// Position in `loose_`, or kNoSlot.
+        std::uint32_t loose;
+        Payload payload;
+    };
+    struct Loose {
+        const btBroadphaseProxy* proxy;
+        Payload payload;
+    };
+
+    void loosen(const btBroadphaseProxy* proxy, Record& record);
+    void rebuild();
+
+    // Every proxy, in the order they joined (a leaving one's place goes to the last).
+    std::vector<const btBroadphaseProxy*> proxies_;
+    // Looked up by proxy, never walked: its order decides nothing.
+    std::unordered_map<const btBroadphaseProxy*, Record> records_;
+    // Proxies outside the grid: joined or moved since it was built.
+    std::vector<Loose> loose_;
+    // Proxies looked at on their own since the last rebuild, summed over queries.
+    std::size_t looseLooks_ = 0;
+
+    // The grid: square cells on the X/Z plane, rows along X; entries sorted by the cell holding
+    // their centre, so a row's run of cells is one run of entries.
+    float originX_ = 0.0f;
+    float originZ_ = 0.0f;
+    float cell_ = 1.0f;
+    int columns_ = 0;
+    int rows_ = 0;
+    // The largest half-width on X or Z of a gridded entry: how far it reaches out of its cell.
+    float reach_ = 0.0f;
+    std::vector<std::uint32_t> cellStart_;
+    // The gridded boxes by bound and axis (loX, loY, loZ, hiX, hiY, hiZ), so that a run is
+    // tested in vector steps.
+    std::vector<float> bounds_[6];
+    std::vector<Payload> payloads_;
+    std::vector<Box> largeBoxes_;
+    std::vector<Payload> largePayloads_;
+    // Query scratch: the runs of entries a query reads.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> runs_;
+    std::vector<float> nearest_;
+    std::vector<float> farthest_;
+};
+
+}  // namespace engine::detail
