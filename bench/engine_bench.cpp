@@ -143,6 +143,30 @@ void perFrameLogLines(benchmark::State& state) {
 }
 BENCHMARK(perFrameLogLines)->Unit(benchmark::kMicrosecond);
 
+// Destroying a crowd whose members each wait in a timed sequence, all in one frame.
+void destroyWithPendingSequences(benchmark::State& state) {
+    const auto count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto world = std::make_unique<engine::World>();
+        for (int i = 0; i < count; ++i) {
+            engine::GameObject& object = world->createObject("sleeper");
+            object.addComponent<Empty>().startSequence(waitForever());
+            world->destroy(object);
+        }
+        state.ResumeTiming();
+        world->step(1.0f / 60.0f);
+        state.PauseTiming();
+        world.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(destroyWithPendingSequences)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 void memoryFootprint(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(sizeof(engine::GameObject));

@@ -1,5 +1,7 @@
 #include "engine/core/Component.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -48,19 +50,35 @@ const Operation& schedulable(const Component& c, std::string_view name) {
     }
     return *op;
 }
+
+// A delay that is not a number would break the order of every scheduled run: refused. A
+// negative one (a remaining time computed past zero) means now.
+double checkedDelay(const Component& c, std::string_view operation, const char* what,
+                    double seconds) {
+    if (!std::isfinite(seconds)) {
+        throw std::invalid_argument(
+            fmt::format("{}.{}: the {} must be a finite number of seconds, not {}", c.type().name,
+                        operation, what, seconds));
+    }
+    return std::max(seconds, 0.0);
+}
 }  // namespace
 
 void Component::invoke(std::string_view operation, double delaySeconds) {
     World& w = world();
-    w.scheduler().add(*this, schedulable(*this, operation), w.time().timeSinceStart + delaySeconds,
-                      0.0);
+    const Operation& op = schedulable(*this, operation);
+    const double delay = checkedDelay(*this, operation, "delay", delaySeconds);
+    w.scheduler().add(*this, op, w.time().timeSinceStart + delay, 0.0);
 }
 
 void Component::invokeRepeating(std::string_view operation, double delaySeconds,
                                 double periodSeconds) {
     World& w = world();
-    w.scheduler().add(*this, schedulable(*this, operation), w.time().timeSinceStart + delaySeconds,
-                      periodSeconds > 0.0 ? periodSeconds : w.time().physicsStepSeconds);
+    const Operation& op = schedulable(*this, operation);
+    const double delay = checkedDelay(*this, operation, "delay", delaySeconds);
+    const double period = checkedDelay(*this, operation, "period", periodSeconds);
+    w.scheduler().add(*this, op, w.time().timeSinceStart + delay,
+                      period > 0.0 ? period : w.time().physicsStepSeconds);
 }
 
 void Component::cancelInvoke(std::string_view operation) {

@@ -16,6 +16,7 @@ namespace engine {
 class Collider;
 class Component;
 class GameObject;
+struct SequenceRecord;
 class Transform;
 class World;
 
@@ -42,6 +43,12 @@ std::size_t runBatch(std::vector<Component*>& list, std::size_t first, std::size
 /// - onDestroy: when the component or its object is destroyed (at the end of the frame), if its
 ///   onCreate ran.
 ///
+/// What the disable or destroy steps of a dying object's components add to it dies with it, in
+/// the same end of frame: a component added to the object, a child made under it or an object
+/// moved under it. Each gets the steps its own state calls for: an object moved under it while
+/// running is disabled and destroyed; what is added to a dying object never becomes active (a
+/// dying object is inactive), so it gets neither onCreate nor onDestroy.
+///
 /// A disabled component gets no onUpdate, onLateUpdate, onPhysicsStep or trigger steps; its
 /// scheduled operations still run. An exception thrown out of any step is caught, written to the
 /// engine log with the type and the object's name, and the frame goes on.
@@ -60,9 +67,11 @@ class Component : public Entity {
     bool isActiveAndEnabled() const { return activeAndEnabled_; }
 
     /// Runs the operation `operation` of this component after `delaySeconds` of scaled time, once.
-    /// Throws std::invalid_argument when the type registers no such operation without argument.
+    /// Throws std::invalid_argument when the type registers no such operation without argument,
+    /// or when the delay is not finite (NaN, infinite); a negative delay counts as 0.
     void invoke(std::string_view operation, double delaySeconds);
-    /// Runs it after `delaySeconds`, then every `periodSeconds`.
+    /// Runs it after `delaySeconds`, then every `periodSeconds` (a period of 0 or less is one
+    /// physics step; a period that is not finite is refused as a delay is).
     void invokeRepeating(std::string_view operation, double delaySeconds, double periodSeconds);
     /// Drops every pending run of `operation` on this component (an unknown name throws, as for
     /// invoke).
@@ -114,7 +123,8 @@ class Component : public Entity {
     bool startQueued_ = false;
     bool destroyRequested_ = false;
     bool dead_ = false;
-    std::uint16_t runningSequences_ = 0;
+    // The component's running sequences, oldest first (the runner keeps the links).
+    SequenceRecord* sequences_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,10 @@
 #include "engine/core/Scheduler.h"
 
 #include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include <fmt/format.h>
 
 #include "engine/core/Component.h"
 
@@ -8,6 +12,11 @@ namespace engine {
 
 void Scheduler::add(Component& component, const Operation& operation, double dueTime,
                     double periodSeconds) {
+    // The heap's order holds only for comparable times.
+    if (!std::isfinite(dueTime) || !std::isfinite(periodSeconds)) {
+        throw std::invalid_argument(fmt::format("{}: a run cannot be due at {} every {} s",
+                                                operation.name, dueTime, periodSeconds));
+    }
     push(std::make_unique<Job>(
         Job{Ref<Component>(&component), &operation, dueTime, periodSeconds, nextOrder_++}));
 }

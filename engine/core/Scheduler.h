@@ -21,7 +21,8 @@ class Scheduler {
     using Runner = std::function<void(Component&, const Operation&)>;
 
     /// Schedules `operation` (no argument) of `component` at `dueTime` (scaled seconds since
-    /// start), repeating every `periodSeconds` when that is above 0.
+    /// start), repeating every `periodSeconds` when that is above 0. Throws std::invalid_argument
+    /// when either is not finite.
     void add(Component& component, const Operation& operation, double dueTime,
              double periodSeconds);
     /// Drops every pending run of `operationName` on `component`, including runs due in the

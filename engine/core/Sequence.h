@@ -73,10 +73,10 @@ struct SequenceWait {
     void await_resume() const noexcept {}
 };
 
-/// Waits `seconds` of scaled time: it stands still while the global time scale is 0.
-inline SequenceWait waitSeconds(double seconds) {
-    return {WaitKind::Seconds, seconds};
-}
+/// Waits `seconds` of scaled time: it stands still while the global time scale is 0. A negative
+/// wait counts as 0; one that is not finite (NaN, infinite) throws std::invalid_argument, which
+/// ends the sequence with an error in the log.
+SequenceWait waitSeconds(double seconds);
 /// Resumes in the next frame, with the other sequences waiting one frame.
 inline SequenceWait nextFrame() {
     return {WaitKind::NextFrame, 0.0};

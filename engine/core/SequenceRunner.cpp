@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
+#include <stdexcept>
+
+#include <fmt/format.h>
 
 #include "engine/core/Component.h"
 
@@ -14,6 +18,15 @@ struct WakesLater {
     }
 };
 }  // namespace
+
+SequenceWait waitSeconds(double seconds) {
+    // The timed heap's order holds only for comparable times.
+    if (!std::isfinite(seconds)) {
+        throw std::invalid_argument(fmt::format(
+            "waitSeconds: the wait must be a finite number of seconds, not {}", seconds));
+    }
+    return {WaitKind::Seconds, std::max(seconds, 0.0)};
+}
 
 void SequenceWait::await_suspend(Sequence::Handle handle) const {
     SequenceRecord* record = handle.promise().record;
@@ -41,8 +54,37 @@ void SequenceRunner::start(Component& owner, Sequence sequence) {
     handle.promise().record = record.get();
     SequenceRecord& added = *record;
     records_.push_back(std::move(record));
-    ++owner.runningSequences_;
+    link(added);
     resume(added);
+}
+
+void SequenceRunner::link(SequenceRecord& record) {
+    SequenceRecord*& first = record.owner->sequences_;
+    record.nextOfOwner = nullptr;
+    if (!first) {
+        first = &record;
+        record.previousOfOwner = &record;
+        return;
+    }
+    SequenceRecord* last = first->previousOfOwner;
+    last->nextOfOwner = &record;
+    record.previousOfOwner = last;
+    first->previousOfOwner = &record;
+}
+
+void SequenceRunner::unlink(SequenceRecord& record) {
+    SequenceRecord*& first = record.owner->sequences_;
+    if (&record == first) {
+        first = record.nextOfOwner;
+        if (first) {
+            first->previousOfOwner = record.previousOfOwner;
+        }
+    } else {
+        record.previousOfOwner->nextOfOwner = record.nextOfOwner;
+        SequenceRecord* after = record.nextOfOwner ? record.nextOfOwner : first;
+        after->previousOfOwner = record.previousOfOwner;
+    }
+    record.previousOfOwner = record.nextOfOwner = nullptr;
 }
 
 void SequenceRunner::park(SequenceRecord& record, WaitKind kind, double seconds) {
@@ -87,24 +129,21 @@ void SequenceRunner::finish(SequenceRecord& record) {
     record.handle.destroy();
     record.handle = {};
     record.stopped = true;
-    --record.owner->runningSequences_;
+    unlink(record);
     // The record stays in the wait lists until they are next walked; compaction frees it.
     ++finishedSinceCompaction_;
 }
 
 void SequenceRunner::stopAll(Component& owner) {
-    if (owner.runningSequences_ == 0) {
-        return;
-    }
-    for (auto& record : records_) {
-        if (record->owner != &owner || !record->handle) {
-            continue;
-        }
+    // The next link is read before finish() unlinks the record.
+    for (SequenceRecord* record = owner.sequences_; record;) {
+        SequenceRecord* next = record->nextOfOwner;
         if (record->running) {
             record->stopped = true;
         } else {
             finish(*record);
         }
+        record = next;
     }
 }
 

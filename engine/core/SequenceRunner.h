@@ -21,6 +21,10 @@ struct SequenceRecord {
     bool running = false;
     bool stopped = false;
     class SequenceRunner* runner = nullptr;
+    // The owner's running sequences, linked so that ending them all costs only their number.
+    // The first's previous is the last.
+    SequenceRecord* previousOfOwner = nullptr;
+    SequenceRecord* nextOfOwner = nullptr;
 };
 
 /// Runs the timed sequences of one world: resumes them when their wait is over and ends them with
@@ -55,6 +59,8 @@ class SequenceRunner {
     void resume(SequenceRecord& record);
     void finish(SequenceRecord& record);
     void resumeList(std::vector<SequenceRecord*>& list);
+    static void link(SequenceRecord& record);
+    static void unlink(SequenceRecord& record);
 
     const double& now_;
     ErrorHandler onError_;

@@ -1,6 +1,7 @@
 #include "engine/core/World.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -34,6 +35,15 @@ World::~World() {
     }
     collectGarbage();
     prefs_->flush();
+}
+
+void World::setTimeScale(float scale) {
+    if (!std::isfinite(scale)) {
+        log_.error(fmt::format("the time scale must be a finite number, not {}; it stays {}", scale,
+                               time_.timeScale));
+        return;
+    }
+    time_.timeScale = std::max(scale, 0.0f);
 }
 
 void World::usePreferenceFile(const std::filesystem::path& path) {
@@ -173,7 +183,7 @@ void World::syncComponent(Component& c) {
     }
     const GameObject& object = *c.owner_;
     if (!object.activeInHierarchy_) {
-        if (c.runningSequences_ > 0) {
+        if (c.sequences_) {
             sequences_.stopAll(c);
         }
     } else if (!c.created_) {
@@ -310,13 +320,22 @@ void World::runDestroys() {
 void World::destroyNow(GameObject& object) {
     object.dying_ = true;
     object.refreshActivity();
-    for (GameObject* child : object.children()) {
-        destroyNow(*child);
-    }
-    for (auto it = object.components_.rbegin(); it != object.components_.rend(); ++it) {
-        Component& c = **it;
-        if (!c.dead_) {
-            retireComponent(c);
+    // The steps run below may add components to this object or put children under it: those
+    // die with it, here, so the passes go on until one finds nothing left. Index loops: the
+    // lists may grow under them.
+    for (bool retiredAny = true; retiredAny;) {
+        retiredAny = false;
+        // A destroyed child leaves this object's children.
+        while (!object.transform_.children().empty()) {
+            destroyNow(object.transform_.children().front()->gameObject());
+        }
+        // Newest first; components added meanwhile are taken by the next pass.
+        for (std::size_t i = object.components_.size(); i-- > 0;) {
+            Component& c = *object.components_[i];
+            if (!c.dead_) {
+                retireComponent(c);
+                retiredAny = true;
+            }
         }
     }
     graveyardComponents_.insert(graveyardComponents_.end(),
@@ -346,7 +365,7 @@ void World::retireComponent(Component& c) {
             guarded(c, "disable step", [&c] { c.onDisable(); });
         }
     }
-    if (c.runningSequences_ > 0) {
+    if (c.sequences_) {
         sequences_.stopAll(c);
     }
     if (c.created_ && c.type_->steps.destroy) {

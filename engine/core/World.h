@@ -140,8 +140,9 @@ class World {
 
     const Time& time() const { return time_; }
     float timeScale() const { return time_.timeScale; }
-    /// Sets the global time scale (0 freezes every scaled wait; negative values count as 0).
-    void setTimeScale(float scale) { time_.timeScale = scale < 0.0f ? 0.0f : scale; }
+    /// Sets the global time scale (0 freezes every scaled wait; negative values count as 0). A
+    /// scale that is not finite would stop every clock: it is refused with an error in the log.
+    void setTimeScale(float scale);
     Log& log() { return log_; }
     const Log& log() const { return log_; }
     Random& random() { return random_; }

@@ -1,6 +1,8 @@
 #include "engine/prefs/PreferenceStore.h"
 
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,8 +36,13 @@ constexpr const char* kUpsert =
 // the latter in WAL mode.
 constexpr const char* kSynchronous = "PRAGMA synchronous = FULL";
 
-// Long enough to ride out another process's short write, short enough not to stall a frame.
-constexpr int kBusyTimeoutMs = 100;
+// While opening (before the first frame), long enough to ride out another process's short
+// write. A frame's flush never waits: a locked file is retried on the next frame.
+constexpr int kOpenBusyTimeoutMs = 100;
+// The last flush, at shutdown, may wait a little for the lock before it gives up.
+constexpr int kShutdownBusyTimeoutMs = 250;
+// Flushes locked out in a row before the log says so (about 5 s at 60 frames a second).
+constexpr int kLockedFlushesBeforeWarning = 300;
 
 // SQLite files that belong to a database and must travel with it: a stale write-ahead log left
 // beside a fresh file would be replayed into it.
@@ -128,6 +135,53 @@ std::optional<fs::path> moveAside(const fs::path& path, std::string& error) {
     return std::nullopt;
 }
 
+// Why this process may not write the file or its directory; nothing when it may.
+std::optional<std::string> whyNotWritable(const fs::path& path) {
+    const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    if (::access(dir.c_str(), W_OK) != 0) {
+        return fmt::format("its directory may not be written: {}", std::strerror(errno));
+    }
+    if (::access(path.c_str(), W_OK) != 0) {
+        return fmt::format("it may not be written: {}", std::strerror(errno));
+    }
+    return std::nullopt;
+}
+
+// "file:" URI of `path` with `query`, for the open flags a plain name cannot carry.
+std::string fileUri(const fs::path& path, std::string_view query) {
+    std::string uri = "file:";
+    for (const char c : fs::absolute(path).string()) {
+        switch (c) {
+            case '%':
+                uri += "%25";
+                break;
+            case '?':
+                uri += "%3f";
+                break;
+            case '#':
+                uri += "%23";
+                break;
+            default:
+                uri += c;
+        }
+    }
+    uri += '?';
+    uri += query;
+    return uri;
+}
+
+// Exactly the same: floats by their bits, so -0 replaces +0 (they compare equal) and a NaN
+// counts as the same NaN (it equals nothing, so it would be written every time).
+template <class Value>
+bool sameValue(const Value& a, const Value& b) {
+    const float* x = std::get_if<float>(&a);
+    const float* y = std::get_if<float>(&b);
+    if (x != nullptr && y != nullptr) {
+        return std::bit_cast<std::uint32_t>(*x) == std::bit_cast<std::uint32_t>(*y);
+    }
+    return a == b;
+}
+
 }  // namespace
 
 std::unique_ptr<PreferenceStore> PreferenceStore::openFile(const fs::path& path, Log& log) {
@@ -152,6 +206,19 @@ std::unique_ptr<PreferenceStore> PreferenceStore::openFile(const fs::path& path,
         case OpenFailure::Unavailable:
             store->detach(true);
             store->values_.clear();
+            // A valid file in a directory we may not write (SQLite needs its write-ahead log
+            // beside it): its values are still worth reading.
+            if (const std::optional<std::string> why = whyNotWritable(path)) {
+                if (const OpenResult read = store->loadReadOnly(path);
+                    read.failure == OpenFailure::None) {
+                    log.error(
+                        fmt::format("preferences file '{}' cannot be written ({}); its values "
+                                    "are used but changes will not be saved",
+                                    name, *why));
+                    return store;
+                }
+                store->values_.clear();
+            }
             log.error(
                 fmt::format("preferences file '{}' cannot be used ({}); it is left "
                             "untouched and preferences will not be saved",
@@ -207,7 +274,20 @@ fs::path PreferenceStore::defaultPath() {
 }
 
 PreferenceStore::~PreferenceStore() {
-    flush();
+    if (db_ != nullptr && !dirty_.empty()) {
+        sqlite3_busy_timeout(db_, kShutdownBusyTimeoutMs);
+        flush();
+        if (!dirty_.empty() && log_ != nullptr) {
+            std::string keys;
+            for (const std::string& key : dirty_) {
+                keys += fmt::format("{}'{}'", keys.empty() ? "" : ", ", key);
+            }
+            log_->error(
+                fmt::format("preferences file '{}' could not be written before closing "
+                            "({}); these changes are lost: {}",
+                            path_.string(), lastError_, keys));
+        }
+    }
     detach(false);
 }
 
@@ -258,7 +338,7 @@ void PreferenceStore::set(std::string_view key, Value value) {
     auto it = values_.find(key);
     if (it == values_.end()) {
         values_.emplace(std::string(key), std::move(value));
-    } else if (it->second == value) {
+    } else if (sameValue(it->second, value)) {
         // Components that store the same setting every frame must not cost a write per frame.
         return;
     } else {
@@ -274,12 +354,28 @@ void PreferenceStore::flush() {
         return;
     }
     std::string error;
-    if (writeDirty(error)) {
+    bool locked = false;
+    if (writeDirty(error, locked)) {
         dirty_.clear();
-        if (lastFlushFailed_ && log_ != nullptr) {
+        if ((lastFlushFailed_ || lockedFlushes_ >= kLockedFlushesBeforeWarning) &&
+            log_ != nullptr) {
             log_->info(fmt::format("preferences file '{}' is written again", path_.string()));
         }
         lastFlushFailed_ = false;
+        lockedFlushes_ = 0;
+        lastError_.clear();
+        return;
+    }
+    lastError_ = error;
+    if (locked) {
+        // Another process writing the file: not an error while the changes are kept. A lock
+        // that lasts is worth a warning; changes still locked out at shutdown are reported.
+        if (++lockedFlushes_ == kLockedFlushesBeforeWarning && log_ != nullptr) {
+            log_->warning(
+                fmt::format("preferences file '{}' is locked by another process; the changes "
+                            "are kept and written when it is free",
+                            path_.string()));
+        }
         return;
     }
     // Failing every frame would flood the log; one line when the trouble starts is enough.
@@ -292,11 +388,12 @@ void PreferenceStore::flush() {
     lastFlushFailed_ = true;
 }
 
-bool PreferenceStore::writeDirty(std::string& error) {
+bool PreferenceStore::writeDirty(std::string& error, bool& locked) {
     const auto stepOnce = [&](sqlite3_stmt* stmt) {
         const int rc = sqlite3_step(stmt);
         if (rc != SQLITE_DONE && error.empty()) {
             error = sqlite3_errmsg(db_);
+            locked = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
         }
         sqlite3_reset(stmt);
         return rc == SQLITE_DONE;
@@ -338,8 +435,9 @@ bool PreferenceStore::writeDirty(std::string& error) {
 
 PreferenceStore::OpenResult PreferenceStore::attach(const fs::path& path) {
     const std::string name = path.string();
+    // A file we may not read may well be fine: it is not ours to move aside.
     if (pathExists(path) && ::access(name.c_str(), R_OK) != 0) {
-        return {OpenFailure::Corrupt, fmt::format("cannot read it: {}", std::strerror(errno))};
+        return {OpenFailure::Unavailable, fmt::format("cannot read it: {}", std::strerror(errno))};
     }
     const int openRc =
         sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -349,7 +447,7 @@ PreferenceStore::OpenResult PreferenceStore::attach(const fs::path& path) {
                 std::move(reason)};
     }
     path_ = path;
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db_, kOpenBusyTimeoutMs);
     const auto failure = [&](int rc) {
         return OpenResult{isCorruption(rc) ? OpenFailure::Corrupt : OpenFailure::Unavailable,
                           sqlite3_errmsg(db_)};
@@ -406,7 +504,29 @@ PreferenceStore::OpenResult PreferenceStore::attach(const fs::path& path) {
             return failure(rc);
         }
     }
+    sqlite3_busy_timeout(db_, 0);
     return {};
+}
+
+PreferenceStore::OpenResult PreferenceStore::loadReadOnly(const fs::path& path) {
+    // Read-only first; a file in write-ahead-log mode whose shared-memory file cannot be made
+    // beside it opens only as immutable (nothing else may write it meanwhile, which a directory
+    // we may not write makes likely).
+    OpenResult result;
+    for (const char* query : {"mode=ro", "immutable=1"}) {
+        const int rc = sqlite3_open_v2(fileUri(path, query).c_str(), &db_,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        result = rc == SQLITE_OK
+                     ? loadValues()
+                     : OpenResult{OpenFailure::Unavailable,
+                                  db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)};
+        detach(true);
+        if (result.failure == OpenFailure::None) {
+            return result;
+        }
+        values_.clear();
+    }
+    return result;
 }
 
 PreferenceStore::OpenResult PreferenceStore::loadValues() {
@@ -507,6 +627,7 @@ void PreferenceStore::detach(bool keepFileAsIs) {
     path_.clear();
     dirty_.clear();
     lastFlushFailed_ = false;
+    lockedFlushes_ = 0;
 }
 
 }  // namespace engine

@@ -26,11 +26,14 @@ namespace engine {
 class PreferenceStore {
   public:
     /// Opens (or creates, with its parent directories) the SQLite file at `path` and loads it
-    /// fully. An unreadable or corrupt file is reported on `log` as one error naming the path and
+    /// fully. A corrupt or foreign file is reported on `log` as one error naming the path and
     /// what is wrong, renamed aside to "<path>.corrupt-<n>" (the first n from 1 that is free; it
     /// is never deleted or overwritten), and the store starts empty with a fresh file at `path`.
-    /// When the file cannot be kept aside, is read-only or is locked by another process, the
-    /// error says so and the store works in memory only, leaving the file untouched.
+    /// A file this process may not read, one that cannot be kept aside or one locked by another
+    /// process is left untouched: the error says so and the store starts empty in memory. A
+    /// valid file that may not be written (read-only, or in a directory that may not be
+    /// written) is read: the store starts with its values and works in memory, and the error
+    /// says that changes will not be saved.
     static std::unique_ptr<PreferenceStore> openFile(const std::filesystem::path& path, Log& log);
     /// A store that never touches the disk.
     static std::unique_ptr<PreferenceStore> inMemory();
@@ -39,7 +42,8 @@ class PreferenceStore {
     /// ./preferences.sqlite.
     static std::filesystem::path defaultPath();
 
-    /// Flushes, then closes the file.
+    /// Flushes (waiting up to a quarter of a second for another process's lock), then closes
+    /// the file; changes that still could not be written are named in an error on the log.
     ~PreferenceStore();
     PreferenceStore(const PreferenceStore&) = delete;
     PreferenceStore& operator=(const PreferenceStore&) = delete;
@@ -61,8 +65,10 @@ class PreferenceStore {
     void setString(std::string_view key, std::string_view value);
 
     /// Writes every value changed since the last flush to the file in one transaction. With
-    /// nothing changed, or without a file, it returns at once. A failed write is reported on the
-    /// log when a run of failures starts, and the changes are kept to be retried next time.
+    /// nothing changed, or without a file, it returns at once. It never waits for another
+    /// process's write lock: a locked file is retried at the next flush, and a lock that lasts
+    /// about 300 flushes is a warning. Any other failed write is reported on the log when a run
+    /// of failures starts. Either way the changes are kept to be retried next time.
     void flush();
 
     /// True when the store writes to a file (false for `inMemory` and after a fallback).
@@ -86,9 +92,12 @@ class PreferenceStore {
     void set(std::string_view key, Value value);
     OpenResult attach(const std::filesystem::path& path);
     OpenResult loadValues();
+    /// Loads the values of `path` without any write, then closes it again.
+    OpenResult loadReadOnly(const std::filesystem::path& path);
     /// Closes the file; `keepFileAsIs` skips the checkpoint of a file that was not accepted.
     void detach(bool keepFileAsIs);
-    bool writeDirty(std::string& error);
+    /// `locked` tells a failure because another connection holds the write lock.
+    bool writeDirty(std::string& error, bool& locked);
 
     Log* log_;
     std::filesystem::path path_;
@@ -100,6 +109,8 @@ class PreferenceStore {
     sqlite3_stmt* commit_ = nullptr;
     sqlite3_stmt* rollback_ = nullptr;
     bool lastFlushFailed_ = false;
+    int lockedFlushes_ = 0;  // flushes in a row that found the file locked
+    std::string lastError_;
     bool needsTable_ = false;
 };
 

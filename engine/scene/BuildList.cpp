@@ -33,8 +33,15 @@ BuildList BuildList::parse(std::string_view text, const std::string& fileLabel,
         if (!scene.isString() || scene.string().empty()) {
             throw SceneError(fileLabel, at, "a scene is the path of its file, a string");
         }
-        const std::filesystem::path file = folder / std::string(scene.string());
-        Entry entry{file.stem().string(), file.lexically_normal()};
+        const std::filesystem::path file =
+            (folder / std::string(scene.string())).lexically_normal();
+        // "Level/" or "Level/.." names a folder, and would give a scene without a name.
+        if (!file.has_filename() || file.filename() == "..") {
+            throw SceneError(
+                fileLabel, at,
+                fmt::format("\"{}\" names a folder, not a scene file", scene.string()));
+        }
+        Entry entry{file.stem().string(), file};
         for (std::size_t j = 0; j < scenes.size(); ++j) {
             if (scenes[j].name == entry.name) {
                 throw SceneError(

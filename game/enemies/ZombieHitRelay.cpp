@@ -3,6 +3,8 @@
 #include "engine/core/World.h"
 #include "game/enemies/ZombieAI.h"
 
+using namespace engine::log_literals;
+
 namespace {
 const engine::Registration<ZombieHitRelay> registration("ZombieHitRelay", [](auto& t) {
     t.field("zombieDamage", &ZombieHitRelay::zombieDamage);
@@ -11,7 +13,7 @@ const engine::Registration<ZombieHitRelay> registration("ZombieHitRelay", [](aut
 }  // namespace
 
 void ZombieHitRelay::receiveAttack(const shooter::Damage& attack) {
-    world().log().info("receive ");
+    world().log().info("receive "_line);
     if (ZombieAI* zombie = zombieDamage.get()) {
         zombie->Damage(attack.damageValue * headDamage);
         return;

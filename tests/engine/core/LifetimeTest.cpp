@@ -6,6 +6,116 @@
 
 namespace {
 
+// Adds to a dying object from its own disable or destroy step.
+class DeathSpawner : public engine::Component {
+  public:
+    enum class Action { AddComponent, CreateChild, AdoptLiveObject };
+    Action action = Action::AddComponent;
+    bool inDisable = false;
+    engine::GameObject* target = nullptr;  // the dying object to add to
+    engine::GameObject* stray = nullptr;   // the live object adopted
+    // Outside the spawner, which is gone when they are read.
+    engine::Ref<engine::Component>* addedComponent = nullptr;
+    engine::ObjectRef* createdChild = nullptr;
+
+    void onDisable() override {
+        if (inDisable) {
+            act();
+        }
+    }
+    void onDestroy() override {
+        if (!inDisable) {
+            act();
+        }
+    }
+
+  private:
+    void act() {
+        switch (action) {
+            case Action::AddComponent:
+                // Several, so the object's component list must grow past its capacity.
+                for (int i = 0; i < 8; ++i) {
+                    *addedComponent =
+                        engine::Ref<engine::Component>(&target->addComponent<test::StepProbe>());
+                }
+                break;
+            case Action::CreateChild:
+                *createdChild = engine::ObjectRef(&world().createObject("late child", target));
+                (*createdChild)->addComponent<test::StepProbe>();
+                break;
+            case Action::AdoptLiveObject:
+                stray->setParent(target, false);
+                break;
+        }
+    }
+};
+const engine::Registration<DeathSpawner> spawnerRegistration("LifetimeDeathSpawner", nullptr);
+
+TEST(Lifetime, WhatADyingObjectsStepsAddToItDiesWithItAtTheSameEndOfFrame) {
+    using Action = DeathSpawner::Action;
+    struct Case {
+        Action action;
+        bool inDisable;
+        bool onChild;  // the spawner sits on a child and adds to the dying root
+    };
+    const Case cases[] = {
+        {Action::AddComponent, false, false},    {Action::AddComponent, true, false},
+        {Action::AddComponent, false, true},     {Action::CreateChild, false, false},
+        {Action::CreateChild, true, false},      {Action::CreateChild, false, true},
+        {Action::AdoptLiveObject, false, false}, {Action::AdoptLiveObject, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << static_cast<int>(c.action) << " disable "
+                                          << c.inDisable << " child " << c.onChild);
+        std::vector<std::string> journal;
+        test::TestWorld w;
+        auto& root = w.object("root");
+        auto& holder = c.onChild ? w.object("child", &root) : root;
+        auto& spawner = holder.addComponent<DeathSpawner>();
+        spawner.action = c.action;
+        spawner.inDisable = c.inDisable;
+        spawner.target = &root;
+        engine::Ref<engine::Component> addedComponent;
+        engine::ObjectRef createdChild;
+        spawner.addedComponent = &addedComponent;
+        spawner.createdChild = &createdChild;
+        auto& stray = w.object("stray");
+        auto& strayProbe = stray.addComponent<test::StepProbe>();
+        strayProbe.journal = &journal;
+        strayProbe.label = "stray";
+        spawner.stray = &stray;
+        engine::ObjectRef strayRef(&stray);
+        engine::Ref<DeathSpawner> spawnerRef(&spawner);
+        w.frame();
+        journal.clear();
+
+        w.world.destroy(root);
+        w.frame();
+        EXPECT_FALSE(spawnerRef);
+        if (c.action == Action::AddComponent) {
+            EXPECT_FALSE(addedComponent) << "the added component died with its object";
+        }
+        if (c.action == Action::CreateChild) {
+            EXPECT_FALSE(createdChild) << "the child died with its parent";
+            EXPECT_EQ(w.world.find("late child"), nullptr);
+        }
+        if (c.action == Action::AdoptLiveObject) {
+            EXPECT_FALSE(strayRef) << "the adopted object died with its new parent";
+            ASSERT_GE(journal.size(), 2u);
+            EXPECT_EQ(std::vector<std::string>(journal.end() - 2, journal.end()),
+                      (std::vector<std::string>{"stray:disable", "stray:destroy"}))
+                << "it ran its own destroy steps, last";
+        } else {
+            EXPECT_TRUE(strayRef);
+        }
+        for (const auto& object : w.world.objects()) {
+            ASSERT_TRUE(object);
+            EXPECT_TRUE(object->name() == "stray") << object->name() << " outlived its parent";
+        }
+        w.frames(2);
+    }
+}
+
 TEST(Lifetime, DestroyHappensAtTheEndOfTheFrameAndHandlesThenReadNone) {
     test::TestWorld w;
     auto& parent = w.object("parent");

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "engine/core/World.h"
 #include "tests/engine/core/StepProbe.h"
 #include "tests/support/TestWorld.h"
@@ -85,6 +88,51 @@ TEST_F(TimedWork, UnknownOrArgumentTakingOperationsCannotBeScheduled) {
     EXPECT_THROW(probe->cancelInvoke("NoSuchOperation"), std::invalid_argument);
 }
 
+TEST(TimedWorkDelays, NonFiniteDelaysAreRefusedNegativeOnesRunAtOnceAndOtherWorkKeepsItsTime) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double delay;
+        bool refused;
+    };
+    const Case cases[] = {{nan, true}, {inf, true}, {-inf, true}, {-1.0, false}, {-1e300, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.delay);
+        Journal journal;
+        test::TestWorld w;
+        auto& object = w.object("timed");
+        auto& probe = object.addComponent<test::StepProbe>();
+        probe.journal = &journal;
+        probe.label = "p";
+        w.frame();
+        // Work that is already waiting must keep its time whatever comes after it.
+        probe.invoke("Tick", 0.5);
+        probe.startSequence(waitThenNote(probe, 0.5, "waited"));
+        probe.invokeRepeating("Tick", 0.6, 10.0);
+        if (c.refused) {
+            EXPECT_THROW(probe.invoke("Ping", c.delay), std::invalid_argument);
+            EXPECT_THROW(probe.invokeRepeating("Ping", c.delay, 1.0), std::invalid_argument);
+            EXPECT_THROW(probe.invokeRepeating("Ping", 0.1, c.delay), std::invalid_argument);
+            w.world.setTimeScale(static_cast<float>(c.delay));
+            EXPECT_EQ(w.world.timeScale(), 1.0f);
+        } else {
+            probe.invoke("Ping", c.delay);
+        }
+        probe.startSequence(waitThenNote(probe, c.delay, "odd wait"));
+        w.frame();
+        EXPECT_EQ(count(journal, "p:Ping"), c.refused ? 0 : 1) << "a negative delay is 0";
+        EXPECT_EQ(count(journal, "p:odd wait"), c.refused ? 0 : 1);
+        EXPECT_EQ(w.log().contains("waitSeconds"), c.refused);
+        // The refused time scale and the refused wait.
+        EXPECT_EQ(w.log().errorCount(), c.refused ? 2u : 0u);
+        w.run(1.0);
+        EXPECT_EQ(count(journal, "p:Tick"), 2);
+        EXPECT_EQ(count(journal, "p:waited"), 1);
+        EXPECT_EQ(count(journal, "p:Ping"), c.refused ? 0 : 1);
+        EXPECT_TRUE(std::isfinite(w.world.time().timeSinceStart));
+    }
+}
+
 TEST_F(TimedWork, ASequenceEndsWhenItsObjectIsDeactivated) {
     probe->startSequence(noteEveryFrame(*probe));
     w.frames(3);
@@ -109,6 +157,36 @@ TEST_F(TimedWork, ASequenceEndsWithItsComponent) {
     w.run(2.0);
     EXPECT_EQ(count(journal, "p:waited"), 0);
     EXPECT_EQ(w.world.sequences().running(), 0u);
+}
+
+TEST(TimedWorkSequences, DestroyingAComponentEndsAllItsSequencesAndOnlyThose) {
+    // 2 x 32,768 sequences on one component: more than a 16-bit count of them holds.
+    for (const int many : {1, 3, 32'768}) {
+        SCOPED_TRACE(many);
+        Journal journal;
+        test::TestWorld w;
+        auto& doomed = w.object("doomed").addComponent<test::StepProbe>();
+        auto& other = w.object("other").addComponent<test::StepProbe>();
+        doomed.journal = other.journal = &journal;
+        doomed.label = "d";
+        other.label = "o";
+        other.startSequence(waitThenNote(other, 0.5, "quick"));
+        for (int i = 0; i < many; ++i) {
+            doomed.startSequence(waitThenNote(doomed, 1.0, "slow"));
+            doomed.startSequence(noteEveryFrame(doomed));
+        }
+        other.startSequence(waitThenNote(other, 1.0, "slow"));
+        EXPECT_EQ(w.world.sequences().running(), 2u * many + 2);
+        w.world.destroy(doomed);
+        w.frame();
+        EXPECT_EQ(w.world.sequences().running(), 2u);
+        w.run(1.5);
+        EXPECT_EQ(count(journal, "d:slow"), 0);
+        EXPECT_EQ(count(journal, "d:frame"), 2 * many) << "at its start, then in the last frame";
+        EXPECT_EQ(count(journal, "o:quick"), 1);
+        EXPECT_EQ(count(journal, "o:slow"), 1);
+        EXPECT_EQ(w.world.sequences().running(), 0u);
+    }
 }
 
 engine::Sequence deactivateSelf(test::StepProbe& probe) {

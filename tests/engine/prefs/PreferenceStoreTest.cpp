@@ -5,6 +5,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -14,12 +15,16 @@
 #include <string>
 #include <vector>
 
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include "engine/core/Random.h"
+#include "tests/engine/prefs/StoreKillHarness.h"
 
 namespace engine {
 namespace {
@@ -188,6 +193,18 @@ TEST_P(PreferenceStoreBehaviour, KeysAreCaseSensitive) {
     });
 }
 
+TEST_P(PreferenceStoreBehaviour, AFloatReplacesOneThatComparesEqualButDiffers) {
+    // +0 and -0 compare equal; the second write must still take (found by the fuzz target).
+    store_->setFloat("fromPlus", 0.0f);
+    store_->setFloat("fromPlus", -0.0f);
+    store_->setFloat("fromMinus", -0.0f);
+    store_->setFloat("fromMinus", 0.0f);
+    checkNowAndAfterReopen([](const PreferenceStore& store) {
+        EXPECT_TRUE(std::signbit(store.getFloat("fromPlus")));
+        EXPECT_FALSE(std::signbit(store.getFloat("fromMinus")));
+    });
+}
+
 TEST_P(PreferenceStoreBehaviour, WritingAKeyReplacesItsValueAndType) {
     store_->setInt("k", 1);
     store_->setInt("k", 2);
@@ -321,27 +338,107 @@ TEST_F(PreferenceStoreFile, FlushWritesOnlyChangedKeysAndNothingWhenClean) {
     EXPECT_EQ(log.errorCount(), 0u);
 }
 
-TEST_F(PreferenceStoreFile, AFailedFlushIsReportedOnceAndRetriedLater) {
+/// Counts the sleeps of every SQLite connection of this process (its busy handler waits
+/// through the file system layer's sleep), while it is alive.
+class SleepCounter {
+  public:
+    SleepCounter() {
+        original_ = sqlite3_vfs_find(nullptr);
+        counting_ = *original_;
+        counting_.zName = "zs-counting-sleeps";
+        counting_.xSleep = [](sqlite3_vfs*, int microseconds) {
+            ++sleeps_;
+            return instance_->original_->xSleep(instance_->original_, microseconds);
+        };
+        instance_ = this;
+        sleeps_ = 0;
+        sqlite3_vfs_register(&counting_, 1);
+    }
+    ~SleepCounter() {
+        sqlite3_vfs_unregister(&counting_);
+        sqlite3_vfs_register(original_, 1);
+        instance_ = nullptr;
+    }
+    SleepCounter(const SleepCounter&) = delete;
+    SleepCounter& operator=(const SleepCounter&) = delete;
+    int sleeps() const { return sleeps_; }
+
+  private:
+    sqlite3_vfs* original_ = nullptr;
+    sqlite3_vfs counting_{};
+    static inline int sleeps_ = 0;
+    static inline SleepCounter* instance_ = nullptr;
+};
+
+TEST_F(PreferenceStoreFile, FlushesThatFailNeverWaitKeepTheChangesAndRetryLater) {
+    struct Case {
+        const char* name;
+        const char* block;
+        const char* unblock;
+        std::size_t errors;  // a lock is not an error while the changes are kept
+        const char* says;
+    };
+    const Case cases[] = {
+        {"another process holds the write lock", "BEGIN IMMEDIATE", "COMMIT", 0, ""},
+        // Writes that fail for another reason, as on a full disk: reported once.
+        {"every write fails",
+         "CREATE TRIGGER refuse BEFORE UPDATE ON prefs BEGIN SELECT RAISE(ABORT, 'no room'); "
+         "END; CREATE TRIGGER refuseNew BEFORE INSERT ON prefs BEGIN "
+         "SELECT RAISE(ABORT, 'no room'); END",
+         "DROP TRIGGER refuse; DROP TRIGGER refuseNew", 1, "no room"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = dir.path() / "preferences.sqlite";
+        SleepCounter counter;
+        Log log;
+        auto store = PreferenceStore::openFile(file, log);
+        store->setInt("a", 1);
+        store->flush();
+
+        RawDb other(file);
+        other.exec(c.block);
+        for (int frame = 0; frame < 30; ++frame) {
+            store->setInt("a", 2);
+            store->setInt(fmt::format("b{}", frame % 3), frame);
+            store->flush();
+        }
+        EXPECT_EQ(counter.sleeps(), 0) << "a frame waited for the lock";
+        EXPECT_EQ(log.errorCount(), c.errors);
+        EXPECT_TRUE(c.errors == 0 || (log.contains(file.string()) && log.contains(c.says)));
+        EXPECT_EQ(store->getInt("a"), 2);
+        other.exec(c.unblock);
+
+        store->flush();
+        EXPECT_EQ(other.queryInt("SELECT value FROM prefs WHERE key = 'a'"), 2);
+        EXPECT_EQ(other.queryInt("SELECT value FROM prefs WHERE key = 'b2'"), 29);
+        EXPECT_EQ(log.errorCount(), c.errors);
+    }
+}
+
+TEST_F(PreferenceStoreFile, ChangesStillLockedOutAtShutdownAreNamedInTheLog) {
     Log log;
-    auto store = open(log);
-    store->setInt("a", 1);
-    store->flush();
-
-    RawDb other(file_);
-    other.exec("BEGIN IMMEDIATE");
-    store->setInt("a", 2);
-    store->flush();
-    store->setInt("b", 3);
-    store->flush();
-    EXPECT_EQ(log.errorCount(), 1u);
-    EXPECT_TRUE(log.contains(file_.string()));
-    EXPECT_EQ(store->getInt("a"), 2);
-    other.exec("COMMIT");
-
-    store->flush();
-    EXPECT_EQ(other.queryInt("SELECT value FROM prefs WHERE key = 'a'"), 2);
-    EXPECT_EQ(other.queryInt("SELECT value FROM prefs WHERE key = 'b'"), 3);
-    EXPECT_EQ(log.errorCount(), 1u);
+    {
+        auto store = open(log);
+        store->setInt("kept", 1);
+        store->flush();
+        RawDb other(file_);
+        other.exec("BEGIN IMMEDIATE");
+        store->setInt("lost", 2);
+        store->setString("also lost", "x");
+        store->flush();
+        store.reset();
+        other.exec("COMMIT");
+    }
+    ASSERT_EQ(log.errorCount(), 1u);
+    const std::string message = log.lines().back().text.str();
+    EXPECT_NE(message.find(file_.string()), std::string::npos) << message;
+    EXPECT_NE(message.find("'also lost', 'lost'"), std::string::npos) << message;
+    EXPECT_EQ(message.find("'kept'"), std::string::npos) << message;
+    auto reopened = open(log);
+    EXPECT_EQ(reopened->getInt("kept"), 1);
+    EXPECT_FALSE(reopened->hasKey("lost"));
 }
 
 TEST_F(PreferenceStoreFile, ReportsAndLeavesAloneAPathItCannotUse) {
@@ -358,132 +455,127 @@ TEST_F(PreferenceStoreFile, ReportsAndLeavesAloneAPathItCannotUse) {
     EXPECT_EQ(store->getInt("k"), 3);
 }
 
-// A writer process is killed with SIGKILL in the middle of a storm of frames, each writing a
-// block of keys and flushing, then reporting the frame number on a pipe. The file must open
-// cleanly and hold exactly the state after some frame no earlier than the last one reported,
-// and no later than the one after it: acknowledged frames are kept and frames are atomic.
-namespace storm {
-
-constexpr int kBlocks = 8;
-constexpr int kBlockSize = 8;
-constexpr int kSlots = kBlocks * kBlockSize;
-const std::string kPadding(300, '#');
-
-std::string stringFor(int frame, int slot) {
-    return fmt::format("frame {} slot {} {}", frame, slot, kPadding);
+/// Runs `body` in a child process that file permissions apply to (as the user "nobody" when
+/// the tests run as root, whom they do not stop) and returns its exit code: 0 when every check
+/// of `body` held, else the number of the first that failed (it prints why).
+int inUnprivilegedChild(const std::function<int()>& body) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+            ::_exit(100);
+        }
+        int rc = 101;
+        try {
+            rc = body();
+        } catch (...) {
+        }
+        std::fflush(nullptr);
+        ::_exit(rc);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
 }
 
-[[noreturn]] void runWriter(const fs::path& file, int ackFd) {
-    try {
-        Log log;
-        auto store = PreferenceStore::openFile(file, log);
-        if (log.errorCount() != 0 || !store->isPersistent()) {
-            ::_exit(3);
+TEST_F(PreferenceStoreFile, AFileThatMayNotBeReadOrWrittenIsLeftAsItIs) {
+    using fs::perms;
+    struct Case {
+        const char* name;
+        perms file;
+        perms dir;
+        bool valuesRead;
+        const char* says;
+    };
+    const perms all = perms::owner_all | perms::group_all | perms::others_all;
+    const perms readable =
+        perms::owner_read | perms::owner_write | perms::group_read | perms::others_read;
+    const perms everyoneWrites = readable | perms::group_write | perms::others_write;
+    const perms dirReadOnly = perms::owner_all | perms::group_read | perms::group_exec |
+                              perms::others_read | perms::others_exec;
+    const Case cases[] = {
+        // A writable directory: the old rule moved an unreadable file aside as corrupt.
+        {"unreadable", perms::owner_read | perms::owner_write, all, false, "cannot read it"},
+        {"read-only directory", everyoneWrites, dirReadOnly, true, "will not be saved"},
+        {"read-only file and directory", readable, dirReadOnly, true, "will not be saved"},
+        {"read-only file", readable, all, true, "will not be saved"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = dir.path() / "preferences.sqlite";
+        {
+            Log log;
+            auto store = PreferenceStore::openFile(file, log);
+            store->setInt("k", 5);
+            store->setString("name", "saved");
         }
-        for (int frame = store->getInt("frame") + 1; frame < 10'000'000; ++frame) {
-            const int block = frame % kBlocks;
-            for (int slot = block * kBlockSize; slot < (block + 1) * kBlockSize; ++slot) {
-                store->setInt(fmt::format("i{}", slot), frame);
-                store->setFloat(fmt::format("f{}", slot), static_cast<float>(frame) + 0.5f);
-                store->setString(fmt::format("s{}", slot), stringFor(frame, slot));
+        const std::string before = readBytes(file);
+        fs::permissions(file, c.file);
+        fs::permissions(dir.path(), c.dir);
+
+        const int failed = inUnprivilegedChild([&] {
+            Log log;
+            auto store = PreferenceStore::openFile(file, log);
+            if (log.errorCount() != 1) {
+                return 1;
             }
-            store->setInt("frame", frame);
+            const std::string message = log.lines().back().text.str();
+            std::printf("%s\n", message.c_str());
+            if (message.find(file.string()) == std::string::npos ||
+                message.find(c.says) == std::string::npos) {
+                return 2;
+            }
+            if (store->isPersistent()) {
+                return 3;
+            }
+            if (store->getInt("k") != (c.valuesRead ? 5 : 0) ||
+                store->getString("name") != (c.valuesRead ? "saved" : "")) {
+                return 4;
+            }
+            store->setInt("k", 6);
             store->flush();
-            if (log.errorCount() != 0) {
-                ::_exit(4);
-            }
-            if (::write(ackFd, &frame, sizeof frame) != static_cast<ssize_t>(sizeof frame)) {
-                ::_exit(5);
-            }
-        }
-    } catch (...) {
-        ::_exit(6);
-    }
-    ::_exit(7);
-}
-
-/// Reads one frame number; nothing once the writer is gone and the pipe is drained.
-std::optional<int> readAck(int fd) {
-    int frame = 0;
-    std::size_t got = 0;
-    while (got < sizeof frame) {
-        const ssize_t n = ::read(fd, reinterpret_cast<char*>(&frame) + got, sizeof frame - got);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return std::nullopt;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    return frame;
-}
-
-/// Checks that `store` holds exactly what frames 1..`frame` wrote.
-void expectStateAfter(const PreferenceStore& store, int frame) {
-    for (int slot = 0; slot < kSlots; ++slot) {
-        const int block = slot / kBlockSize;
-        const int last = frame - ((frame - block) % kBlocks + kBlocks) % kBlocks;
-        SCOPED_TRACE(fmt::format("slot {}, last written in frame {}", slot, last));
-        if (last <= 0) {
-            EXPECT_FALSE(store.hasKey(fmt::format("i{}", slot)));
-            continue;
-        }
-        EXPECT_EQ(store.getInt(fmt::format("i{}", slot)), last);
-        EXPECT_EQ(store.getFloat(fmt::format("f{}", slot)), static_cast<float>(last) + 0.5f);
-        EXPECT_EQ(store.getString(fmt::format("s{}", slot)), stringFor(last, slot));
+            return store->getInt("k") == 6 ? 0 : 5;
+        });
+        EXPECT_EQ(failed, 0);
+        fs::permissions(dir.path(), all);
+        fs::permissions(file, readable);
+        EXPECT_EQ(readBytes(file), before) << "the file was changed";
+        EXPECT_FALSE(fs::exists(withSuffix(file, ".corrupt-1"))) << "the file was moved aside";
+        Log log;
+        EXPECT_EQ(PreferenceStore::openFile(file, log)->getInt("k"), 5);
     }
 }
 
-}  // namespace storm
+// A writer killed with SIGKILL in the middle of a storm of flushed frames (StoreKillHarness.h)
+// loses at most the frame it had not reported, and its file opens in place. Each round goes on
+// with the same file, so the recovery of a file left by a killed writer is itself followed by
+// more writes and another kill. scripts/store_kill.sh runs many more rounds.
 
 TEST_F(PreferenceStoreFile, WriterKilledMidStormLosesAtMostTheUnacknowledgedFrame) {
-    // Each round continues the same file, so recovery of a file left by a killed writer is
-    // itself followed by more writes and another kill.
-    const int acksBeforeKill[] = {40, 1, 75, 13, 120};
     int lastAck = 0;
-    for (const int wanted : acksBeforeKill) {
-        SCOPED_TRACE(fmt::format("round killing after {} acknowledged frames", wanted));
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(fds[0]);
-            storm::runWriter(file_, fds[1]);
-        }
-        ::close(fds[1]);
-        int seen = 0;
-        while (seen < wanted) {
-            const std::optional<int> ack = storm::readAck(fds[0]);
-            if (!ack) {
-                break;
-            }
-            lastAck = *ack;
-            ++seen;
-        }
-        ::kill(child, SIGKILL);
-        // Frames acknowledged before the kill landed are acknowledged too.
-        while (const std::optional<int> ack = storm::readAck(fds[0])) {
-            lastAck = *ack;
-            ++seen;
-        }
-        ::close(fds[0]);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-            << "the writer stopped by itself with status " << WEXITSTATUS(status);
-        ASSERT_GE(seen, wanted);
+    for (const int acks : {40, 1, 75, 13, 120}) {
+        SCOPED_TRACE(fmt::format("round killing after {} acknowledged frames", acks));
+        const store_kill::RoundResult round = store_kill::killRound(file_, {acks, 0}, lastAck);
+        EXPECT_EQ(round.failure, "");
+        EXPECT_GE(round.lastAck, lastAck + acks);
+        lastAck = round.frame;
+    }
+}
 
-        Log log;
-        auto store = open(log);
-        ASSERT_EQ(log.errorCount(), 0u) << Log::format(log.lines().front());
-        ASSERT_TRUE(store->isPersistent());
-        const int frame = store->getInt("frame");
-        EXPECT_GE(frame, lastAck);
-        EXPECT_LE(frame, lastAck + 1);
-        storm::expectStateAfter(*store, frame);
-        lastAck = frame;
+TEST_F(PreferenceStoreFile, WriterKilledAtRandomMomentsKeepsEveryFlushedFrame) {
+    // Moments from the writer's start: opening the file, its first writes, a storm under way.
+    Random random(12);
+    int lastAck = 0;
+    for (int round = 0; round < 16; ++round) {
+        const auto delay = static_cast<std::uint32_t>(random.range(0, 40'000));
+        SCOPED_TRACE(fmt::format("round {}, killed after {} us", round, delay));
+        const store_kill::RoundResult result =
+            store_kill::killRound(file_, {std::nullopt, delay}, lastAck);
+        ASSERT_EQ(result.failure, "");
+        lastAck = result.frame;
     }
 }
 

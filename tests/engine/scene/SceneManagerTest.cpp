@@ -119,6 +119,9 @@ TEST_F(SceneManagerTest, ABadBuildListIsReportedAndTheOldOneKept) {
         {R"({"scenes": "Menu.json"})", "a build list is"},
         {R"({"scenes": [3]})", "/scenes/0: a scene is the path"},
         {R"({"scenes": ["a/Menu.json", "b/Menu.json"]})", "/scenes/1: a second scene named"},
+        {R"({"scenes": ["Menu.json", "Levels/"]})", "/scenes/1: \"Levels/\" names a folder"},
+        {R"({"scenes": ["Levels/.."]})", "/scenes/0: \"Levels/..\" names a folder"},
+        {R"({"scenes": ["."]})", "/scenes/0: \".\" names a folder"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
