@@ -256,7 +256,9 @@ engine::InputState InputDecoder::decode(const nlohmann::json& changes) {
     try {
         state_.pressed.clear();
         if (changes.contains("a")) {
-            for (const auto& [name, value] : changes["a"].items()) {
+            for (const auto& item : changes["a"].items()) {
+                const std::string& name = item.key();
+                const nlohmann::json& value = item.value();
                 auto it = std::find_if(state_.axes.begin(), state_.axes.end(),
                                        [&](const auto& axis) { return axis.first == name; });
                 if (it == state_.axes.end()) {
@@ -267,7 +269,9 @@ engine::InputState InputDecoder::decode(const nlohmann::json& changes) {
             }
         }
         if (changes.contains("b")) {
-            for (const auto& [name, flags] : changes["b"].items()) {
+            for (const auto& item : changes["b"].items()) {
+                const std::string& name = item.key();
+                const nlohmann::json& flags = item.value();
                 engine::InputState::Button b{name, flags.at(0) == 1, flags.at(1) == 1,
                                              flags.at(2) == 1, flags.at(3) == 1};
                 auto it = std::find_if(state_.buttons.begin(), state_.buttons.end(),
