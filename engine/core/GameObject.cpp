@@ -104,4 +104,10 @@ GameObject* GameObject::findChild(std::string_view name) const {
     return nullptr;
 }
 
+void setActive(const Ref<GameObject>& object, bool active) {
+    if (GameObject* target = object.get()) {
+        target->setActive(active);
+    }
+}
+
 }  // namespace engine

@@ -148,4 +148,9 @@ T* Component::getComponent() const {
     return owner_->getComponent<T>();
 }
 
+/// Activates or deactivates the object `object` refers to. A reference that reads none (left unset
+/// in the scene, or its object destroyed) changes nothing, as the game's optional scene
+/// references expect.
+void setActive(const Ref<GameObject>& object, bool active);
+
 }  // namespace engine

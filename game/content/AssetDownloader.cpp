@@ -38,12 +38,6 @@ const engine::Registration<AssetDownloader> registration("AssetDownloader", [](a
 // The pack is fetched through the cache under this version.
 constexpr std::uint32_t kPackVersion = 1;
 
-void setActive(const engine::ObjectRef& object, bool active) {
-    if (engine::GameObject* o = object.get()) {
-        o->setActive(active);
-    }
-}
-
 }  // namespace
 
 void AssetDownloader::onCreate() {
@@ -104,10 +98,10 @@ engine::Sequence AssetDownloader::LoadBundle2() {
     std::string percentText;
     while (!request->isDone()) {
         if (!assetBundle) {
-            setActive(LoadingProgressPanel, true);
+            engine::setActive(LoadingProgressPanel, true);
         }
         if (!reachable()) {
-            setActive(ErrorPanel, true);
+            engine::setActive(ErrorPanel, true);
             w.log().info("ERROR");
             co_await engine::nextFrame();
             break;
@@ -138,7 +132,7 @@ engine::Sequence AssetDownloader::LoadBundle2() {
     if (!online) {
         assetBundle = request->pack();
         if (!assetBundle) {
-            setActive(ErrorPanel, true);
+            engine::setActive(ErrorPanel, true);
             w.log().info("ERROR");
             w.log().info("ITS NULL");
             co_return;
@@ -147,8 +141,8 @@ engine::Sequence AssetDownloader::LoadBundle2() {
     if (stop) {
         co_return;
     }
-    setActive(loadingScreen, false);
-    setActive(levelObjects, true);
+    engine::setActive(loadingScreen, false);
+    engine::setActive(levelObjects, true);
     while (!request->isDone()) {
         co_await engine::nextFrame();
     }

@@ -27,12 +27,6 @@ constexpr float kGrowlVolume = 0.7f;
 constexpr const char* kPoseNames[] = {"Idle", "RelaxedWalk", "RunAim", "Pistol_Shoot",
                                       "reaction_hard"};
 
-void setActive(const engine::ObjectRef& object, bool active) {
-    if (engine::GameObject* target = object.get()) {
-        target->setActive(active);
-    }
-}
-
 }  // namespace
 
 ShootingEnemy::ShootingEnemy(const ShootingEnemyRules& rules)
@@ -232,7 +226,7 @@ void ShootingEnemy::Damage(int damage) {
 void ShootingEnemy::Die() {
     if (rules_.collidersFirstAtDeath) {
         for (const engine::ObjectRef& object : colliders) {
-            setActive(object, false);
+            engine::setActive(object, false);
         }
     }
     if (navmesh) {
@@ -244,7 +238,7 @@ void ShootingEnemy::Die() {
     OnDeath.fire();
     if (!rules_.collidersFirstAtDeath) {
         for (const engine::ObjectRef& object : colliders) {
-            setActive(object, false);
+            engine::setActive(object, false);
         }
     }
 }

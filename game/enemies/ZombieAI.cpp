@@ -90,12 +90,6 @@ constexpr double kDummyDeathEventSeconds = 3.0;
 constexpr int kReviveHealth = 100;
 constexpr float kSecondsPerKill = 5.0f;
 
-void setActive(const engine::ObjectRef& object, bool active) {
-    if (engine::GameObject* target = object.get()) {
-        target->setActive(active);
-    }
-}
-
 }  // namespace
 
 void ZombieAI::onCreate() {
@@ -302,7 +296,7 @@ void ZombieAI::Die() {
     if (navmesh) {
         navmesh->setEnabled(false);
     }
-    setActive(ZombieToDeactivate, false);
+    engine::setActive(ZombieToDeactivate, false);
     if (engine::GameObject* corpse = zombieToActivate.get()) {
         engine::instantiate(*corpse, gameObject().transform().position(),
                             gameObject().transform().rotation());
@@ -365,7 +359,7 @@ int ZombieAI::drawRevivePosition() {
 void ZombieAI::getup() {
     ragdollGetUp();
     invoke("ChangeHipPos", kHipResetSeconds);
-    setActive(ZombieToDeactivate, true);
+    engine::setActive(ZombieToDeactivate, true);
     CurrentHealth = kReviveHealth;
     if (navmesh) {
         navmesh->setEnabled(true);
@@ -385,7 +379,7 @@ void ZombieAI::getupPositonChange() {
     if (revivePosition) {
         gameObject().transform().setPosition(revivePosition->transform().position());
     }
-    setActive(ZombieToDeactivate, true);
+    engine::setActive(ZombieToDeactivate, true);
     CurrentHealth = kReviveHealth;
     if (navmesh) {
         navmesh->setEnabled(true);

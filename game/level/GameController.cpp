@@ -95,12 +95,6 @@ constexpr int kMainMenuBuildIndex = 0;
 constexpr const char* kEnemyClock = "enemy";
 constexpr const char* kSoundClock = "sound";
 
-void setActive(const engine::ObjectRef& object, bool active) {
-    if (engine::GameObject* target = object.get()) {
-        target->setActive(active);
-    }
-}
-
 void setText(const engine::Ref<engine::Text>& label, std::string value) {
     if (engine::Text* target = label.get()) {
         target->text = std::move(value);
@@ -130,8 +124,8 @@ void GameController::onStart() {
     }
     zombieKill = 0;
     CurrentCharcater = character(Characters);
-    setActive(CurrentCharcater, true);
-    setActive(AimCanvas, true);
+    engine::setActive(CurrentCharcater, true);
+    engine::setActive(AimCanvas, true);
 }
 
 void GameController::onUpdate() {
@@ -150,7 +144,7 @@ void GameController::onUpdate() {
     }
 
     if (auto* player = playerOn(CurrentCharcater); player && player->currentHealth < kLowHealth) {
-        setActive(InventoryGlow, true);
+        engine::setActive(InventoryGlow, true);
         if (engine::GameObject* glow = character(HealthGlow)) {
             glow->setActive(true);
         }
@@ -201,7 +195,7 @@ void GameController::LevelClearWithDelay() {
 }
 
 void GameController::LevelClear() {
-    setActive(levelClearMenu, true);
+    engine::setActive(levelClearMenu, true);
     setAllActive(GameObjectsToOff, false);
     if (engine::Text* source = LevelClearText.get()) {
         setText(LevelClearShowText, source->text);
@@ -222,9 +216,9 @@ engine::Sequence GameController::GameOverFunc() {
     IsDead = true;
     setAllActive(GameObjectsToOff, false);
     co_await engine::waitSeconds(kDeadImageDelaySeconds);
-    setActive(urDeadImage, true);
+    engine::setActive(urDeadImage, true);
     co_await engine::waitSeconds(kGameOverMenuDelaySeconds);
-    setActive(GameOverMenu, true);
+    engine::setActive(GameOverMenu, true);
     world().prefs().setInt(PrefKeys::AdPause, 1);
     setBlur(true);
     world().setTimeScale(0.0f);
@@ -232,7 +226,7 @@ engine::Sequence GameController::GameOverFunc() {
 }
 
 void GameController::Pause() {
-    setActive(PauseMenu, true);
+    engine::setActive(PauseMenu, true);
     setAllActive(GameObjectsToOff, false);
     setBlur(true);
     world().service<engine::AudioSystem>().setPaused(true);
@@ -265,8 +259,8 @@ void GameController::HealthPack(engine::ObjectRef button) {
     if (auto* player = playerOn(CurrentCharcater)) {
         if (player->currentHealth < player->maxHealth) {
             player->currentHealth = player->maxHealth;
-            setActive(button, false);
-            setActive(InventoryGlow, false);
+            engine::setActive(button, false);
+            engine::setActive(InventoryGlow, false);
         } else {
             setText(infoText, "YOUR HEALTH IS ALREADY FULL");
         }
@@ -279,7 +273,7 @@ void GameController::dialogboxOn() {
 }
 
 void GameController::delay() {
-    setActive(tutorialDialogBox, true);
+    engine::setActive(tutorialDialogBox, true);
     setAllActive(GameObjectsToOff, false);
 }
 
@@ -319,7 +313,7 @@ void GameController::PauseButtons(int i) {
         return;
     }
     if (i == 0) {
-        setActive(PauseMenu, false);
+        engine::setActive(PauseMenu, false);
         setClock(kEnemyClock, 1.0f);
         setAllActive(GameObjectsToOff, true);
         world().setTimeScale(1.0f);
@@ -375,7 +369,7 @@ engine::GameObject* GameController::character(
 
 void GameController::setAllActive(const std::vector<engine::ObjectRef>& objects, bool active) {
     for (const engine::ObjectRef& object : objects) {
-        setActive(object, active);
+        engine::setActive(object, active);
     }
 }
 
@@ -392,7 +386,7 @@ void GameController::setClock(const char* name, float scale) {
 }
 
 void GameController::showLoadingBar() {
-    setActive(LoadingScreen, true);
+    engine::setActive(LoadingScreen, true);
     if (engine::Slider* bar = ProgressBar.get()) {
         bar->gameObject().setActive(true);
     }
@@ -401,7 +395,7 @@ void GameController::showLoadingBar() {
 void GameController::leaveLevel(bool showLoadingScreen) {
     world().service<engine::AudioSystem>().setPaused(false);
     if (showLoadingScreen) {
-        setActive(LoadingScreen, true);
+        engine::setActive(LoadingScreen, true);
     }
     if (engine::Component* downloader = assetDownloader.get()) {
         world().callOperation(*downloader, "restart", {});

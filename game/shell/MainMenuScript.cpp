@@ -81,15 +81,9 @@ constexpr int kLowPreset = 0;
 constexpr int kMediumPreset = 1;
 constexpr int kHighPreset = 2;
 
-void setActive(const engine::ObjectRef& object, bool active) {
-    if (engine::GameObject* target = object.get()) {
-        target->setActive(active);
-    }
-}
-
 void setAllActive(const std::vector<engine::ObjectRef>& objects, bool active) {
     for (const engine::ObjectRef& object : objects) {
-        setActive(object, active);
+        engine::setActive(object, active);
     }
 }
 
@@ -152,12 +146,12 @@ void MainMenuScript::updateLevels() {
         if (static_cast<std::size_t>(i) >= LevelLocks.size()) {
             break;
         }
-        setActive(LevelLocks[static_cast<std::size_t>(i)], false);
+        engine::setActive(LevelLocks[static_cast<std::size_t>(i)], false);
     }
 }
 
 void MainMenuScript::showLoadingBar() {
-    setActive(LoadingScreen, true);
+    engine::setActive(LoadingScreen, true);
     if (engine::Slider* bar = ProgressBar.get()) {
         bar->gameObject().setActive(true);
     }
@@ -168,15 +162,15 @@ void MainMenuScript::showLoadingBar() {
 void MainMenuScript::SoundOff() {
     world().prefs().setInt(PrefKeys::Sound, 1);
     world().service<engine::AudioSystem>().setPaused(true);
-    setActive(SoundOnn, false);
-    setActive(SoundOfff, true);
+    engine::setActive(SoundOnn, false);
+    engine::setActive(SoundOfff, true);
 }
 
 void MainMenuScript::SoundOn() {
     world().prefs().setInt(PrefKeys::Sound, 0);
     world().service<engine::AudioSystem>().setPaused(false);
-    setActive(SoundOfff, false);
-    setActive(SoundOnn, true);
+    engine::setActive(SoundOfff, false);
+    engine::setActive(SoundOnn, true);
 }
 
 void MainMenuScript::ShowAD() {
@@ -222,7 +216,7 @@ void MainMenuScript::BulletCountPlusNinety() {
 void MainMenuScript::grant(std::string_view key, int amount,
                            const engine::ObjectRef& confirmation) {
     world().prefs().setInt(key, world().prefs().getInt(key) + amount);
-    setActive(confirmation, true);
+    engine::setActive(confirmation, true);
 }
 
 void MainMenuScript::Exit() {}
@@ -257,27 +251,27 @@ void MainMenuScript::FirstTimeQualityButtons(int button) {
 }
 
 void MainMenuScript::Low() {
-    setActive(low, true);
-    setActive(medium, false);
-    setActive(high, false);
+    engine::setActive(low, true);
+    engine::setActive(medium, false);
+    engine::setActive(high, false);
 }
 
 void MainMenuScript::Medium() {
-    setActive(medium, true);
-    setActive(high, false);
-    setActive(low, false);
+    engine::setActive(medium, true);
+    engine::setActive(high, false);
+    engine::setActive(low, false);
 }
 
 void MainMenuScript::High() {
-    setActive(high, true);
-    setActive(low, false);
-    setActive(medium, false);
+    engine::setActive(high, true);
+    engine::setActive(low, false);
+    engine::setActive(medium, false);
 }
 
 void MainMenuScript::showPresetMarks(bool lowShown, bool mediumShown, bool highShown) {
-    setActive(low, lowShown);
-    setActive(medium, mediumShown);
-    setActive(high, highShown);
+    engine::setActive(low, lowShown);
+    engine::setActive(medium, mediumShown);
+    engine::setActive(high, highShown);
 }
 
 void MainMenuScript::applyPreset(int index) {
@@ -312,5 +306,5 @@ void MainMenuScript::MotionBlur() {
 void MainMenuScript::toggle(bool& flag, std::string_view key, const engine::ObjectRef& mark) {
     flag = !flag;
     world().prefs().setInt(key, flag ? 1 : 0);
-    setActive(mark, flag);
+    engine::setActive(mark, flag);
 }
