@@ -203,10 +203,12 @@ std::optional<Outline> outline(const char* begin, const char* first, const char*
     struct Open {
         const char* at;
         std::size_t commas;
-        // Where its children begin in the containers found so far.
-        std::size_t firstInside;
+        // Its own entry in the containers, made when it opens so that they stay in the order
+        // they open; its children's follow.
+        std::size_t entry;
     };
-    const std::size_t mostContainers = std::max<std::size_t>(1024, (end - begin) / 16);
+    const std::size_t mostContainers =
+        std::max<std::size_t>(1024, static_cast<std::size_t>(end - begin) / 16);
     std::vector<Open> open;
     Outline result;
     for (const char* p = first; (p = nextScaffolding(p, end)) < end; ++p) {
@@ -224,6 +226,7 @@ std::optional<Outline> outline(const char* begin, const char* first, const char*
                 }
                 ++result.values;
                 open.push_back({p, 0, result.containers.size()});
+                result.containers.push_back({static_cast<std::uint32_t>(p - begin), 0, false});
                 break;
             case ']':
             case '}': {
@@ -235,12 +238,13 @@ std::optional<Outline> outline(const char* begin, const char* first, const char*
                 // Commas in strings were skipped: a container has one child more than commas.
                 const bool split = length > pieces.splitAbove &&
                                    length / (container.commas + 1) >= pieces.averageChild;
+                Container& entry = result.containers[container.entry];
+                entry.close = static_cast<std::uint32_t>(p - begin);
+                entry.split = split;
                 if (!split) {
                     // Its inside is read with it.
-                    result.containers.resize(container.firstInside);
+                    result.containers.resize(container.entry + 1);
                 }
-                result.containers.push_back({static_cast<std::uint32_t>(container.at - begin),
-                                             static_cast<std::uint32_t>(p - begin), split});
                 open.pop_back();
                 if (result.containers.size() > mostContainers) {
                     return std::nullopt;
@@ -260,9 +264,6 @@ std::optional<Outline> outline(const char* begin, const char* first, const char*
     if (!open.empty()) {
         return std::nullopt;
     }
-    // Containers were found as they closed, the inner ones first.
-    std::sort(result.containers.begin(), result.containers.end(),
-              [](const Container& a, const Container& b) { return a.open < b.open; });
     return result;
 }
 
