@@ -97,6 +97,12 @@ class PairFilter final : public btOverlapFilterCallback {
                                  btBroadphaseProxy* proxy1) const override {
         const auto* a = static_cast<const btCollisionObject*>(proxy0->m_clientObject);
         const auto* b = static_cast<const btCollisionObject*>(proxy1->m_clientObject);
+        // Tested first: a crowd's broadphase finds many such pairs, and this needs only the
+        // objects' own flags.
+        if (!isTriggerObject(a) && !isTriggerObject(b) && a->isStaticOrKinematicObject() &&
+            b->isStaticOrKinematicObject()) {
+            return false;
+        }
         const BodyProxy* bodyA = owningBody(a);
         if (bodyA && bodyA == owningBody(b)) {
             return false;
@@ -105,10 +111,6 @@ class PairFilter final : public btOverlapFilterCallback {
         const ColliderProxy* colliderB = colliderProxyOf(b);
         if (colliderA && colliderB &&
             &colliderA->collider->gameObject() == &colliderB->collider->gameObject()) {
-            return false;
-        }
-        if (!isTriggerObject(a) && !isTriggerObject(b) && a->isStaticOrKinematicObject() &&
-            b->isStaticOrKinematicObject()) {
             return false;
         }
         // The narrow phase of a new pair reads both poses.
@@ -693,11 +695,10 @@ void PhysicsScene::moveBounds(btCollisionObject& object) {
                          toBt(hi + Vec3(kMovedBoundsSlack)), dispatcher_.get());
 }
 
-void PhysicsScene::syncBody(BodyProxy& body, float stepSeconds) {
+void PhysicsScene::syncBody(BodyProxy& body, float stepSeconds, std::uint64_t version) {
     RigidBody& rigidBody = *body.rigidBody;
     btRigidBody& b = *body.body;
     syncDrag(body);
-    const std::uint64_t version = body.transform->chainVersion();
     if (version == body.seenVersion && body.kinematic && rigidBody.isKinematic &&
         rigidBody.mass == body.mass && rigidBody.freezeRotation == body.freezeRotation &&
         rigidBody.useGravity == body.useGravity && !rigidBody.velocitySet_ &&
@@ -821,7 +822,7 @@ void PhysicsScene::writeBack() {
 
 // --- sync and step -----------------------------------------------------------------------------
 
-void PhysicsScene::syncCollider(ColliderProxy& proxy, bool findBody) {
+void PhysicsScene::syncCollider(ColliderProxy& proxy, bool findBody, std::uint64_t knownVersion) {
     Collider& collider = *proxy.collider;
     BodyProxy* attached = proxy.attached;
     if (findBody) {
@@ -830,7 +831,9 @@ void PhysicsScene::syncCollider(ColliderProxy& proxy, bool findBody) {
     }
     // A solid collider on a body is posed in the body's frame, anything else in the world's.
     const std::uint64_t version =
-        proxy.transform->chainVersion() + (attached ? attached->transform->chainVersion() : 0);
+        findBody || knownVersion == kUnknownVersion
+            ? proxy.transform->chainVersion() + (attached ? attached->transform->chainVersion() : 0)
+            : knownVersion;
     if (!findBody && version == proxy.seenVersion && fieldsAsSynced(proxy)) {
         return;  // pose, shape and layer as the last sync left them
     }
@@ -949,6 +952,8 @@ bool PhysicsScene::colliderHolds(const SyncEntry& entry, std::uint64_t version) 
 void PhysicsScene::rebuildSyncOrder() {
     syncOrderStale_ = false;
     syncOrder_.clear();
+    // One entry per body and per collider, without the slack of growing one by one.
+    syncOrder_.reserve(bodies_.size() + colliders_.size());
     auto addCollider = [this](ColliderProxy& proxy, bool rides) {
         SyncEntry& entry = syncOrder_.emplace_back();
         entry.transform = proxy.transform;
@@ -1024,7 +1029,7 @@ void PhysicsScene::syncChanged(float stepSeconds) {
             entry.changed = !bodyHolds(entry, bodyVersion, stepSeconds);
             if (entry.changed) {
                 BodyProxy& body = *static_cast<BodyProxy*>(entry.proxy);
-                syncBody(body, stepSeconds);
+                syncBody(body, stepSeconds, bodyVersion);
                 noteBodySynced(entry, body);
             }
             continue;
@@ -1032,11 +1037,12 @@ void PhysicsScene::syncChanged(float stepSeconds) {
         // A hit part's collider sits on its body's object: one walk up the parents serves both.
         const std::uint64_t own =
             entry.transform == bodyTransform ? bodyVersion : entry.transform->chainVersion();
-        entry.changed = !colliderHolds(entry, own + (entry.rides ? bodyVersion : 0));
+        const std::uint64_t version = own + (entry.rides ? bodyVersion : 0);
+        entry.changed = !colliderHolds(entry, version);
         if (entry.changed) {
             ColliderProxy& proxy = *static_cast<ColliderProxy*>(entry.proxy);
             if (!proxy.pending) {
-                syncCollider(proxy, false);
+                syncCollider(proxy, false, version);
                 noteColliderSynced(entry, proxy);
             }
         }
@@ -1056,7 +1062,7 @@ void PhysicsScene::sync(float stepSeconds) {
     // Parents changed: a chain version may repeat one seen under other parents, and colliders
     // may belong to other bodies. Everything is synced, and the walk is made anew.
     for (const auto& body : bodies_) {
-        syncBody(*body, stepSeconds);
+        syncBody(*body, stepSeconds, body->transform->chainVersion());
     }
     for (const auto& proxy : colliders_) {
         if (!proxy->pending) {

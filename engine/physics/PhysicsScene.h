@@ -222,7 +222,8 @@ class PhysicsScene {
     static ColliderProxy* colliderAt(const btCollisionObject* object, int childIndex);
 
   private:
-    void syncBody(BodyProxy& body, float stepSeconds);
+    /// `version`: the chain version of the body's transform now.
+    void syncBody(BodyProxy& body, float stepSeconds, std::uint64_t version);
     /// The sync of a step whose objects kept their parents: it walks `syncOrder_`, and syncs
     /// only the bodies and colliders whose entries no longer hold.
     void syncChanged(float stepSeconds);
@@ -236,7 +237,10 @@ class PhysicsScene {
     static void noteColliderSynced(SyncEntry& entry, const ColliderProxy& proxy);
     /// With `findBody`, looks again for the body the collider moves with (it joined, or
     /// objects changed parents since the last sync).
-    void syncCollider(ColliderProxy& proxy, bool findBody);
+    /// `knownVersion`: the chain versions (its own and its body's) if the caller has them.
+    static constexpr std::uint64_t kUnknownVersion = ~std::uint64_t{0};
+    void syncCollider(ColliderProxy& proxy, bool findBody,
+                      std::uint64_t knownVersion = kUnknownVersion);
     /// Puts the collider into the world as a child of `attached` (a solid collider on a body)
     /// or standing on its own, unless it is already placed so.
     void place(ColliderProxy& proxy, BodyProxy* attached);
