@@ -83,6 +83,8 @@ void Animator::build() {
     for (const std::string& problem : graph.problems) {
         report(problem);
     }
+    boolMask_ = graph.boolMask;
+    triggerMask_ = graph.triggerMask;
     params_ = graph.params.data();
     paramCount_ = static_cast<std::uint32_t>(graph.params.size());
     states_ = graph.states.data();
@@ -95,6 +97,7 @@ void Animator::build() {
         words_ = moreWords_.get();
     }
     std::copy(graph.defaultWords.begin(), graph.defaultWords.end(), words_);
+    flags_ = graph.defaultFlags;
     current_ = Cursor{};
     next_ = Cursor{};
     transitioning_ = false;
@@ -154,7 +157,7 @@ const Animator::Param* Animator::readable(ParamId id,
 }
 
 void Animator::prefetchParameters() const {
-    prefetchRange(&params_, &inlineWords_[kInlineWords]);
+    prefetchRange(&boolMask_, &inlineWords_[kInlineWords]);
 }
 
 bool Animator::getBool(ParamId id) const {
@@ -312,6 +315,9 @@ Animator::Cursor Animator::cursorAt(std::uint32_t state, float timeSeconds) cons
     const Graph::State& s = states_[state];
     Cursor cursor;
     cursor.state = state;
+    cursor.lengthSeconds = s.lengthSeconds;
+    cursor.loop = s.loop;
+    cursor.timed = s.timed;
     float t = std::max(timeSeconds, 0.0f);
     if (s.loop) {
         const float passes = std::floor(t / s.lengthSeconds);
@@ -369,11 +375,10 @@ float Animator::normalizedTime(const Cursor& cursor) const {
     if (cursor.state == StateId::kNone) {
         return 0.0f;
     }
-    const float length = states_[cursor.state].lengthSeconds;
-    if (length <= 0.0f) {
+    if (cursor.lengthSeconds <= 0.0f) {
         return 1.0f;
     }
-    return static_cast<float>(cursor.passes) + cursor.timeSeconds / length;
+    return static_cast<float>(cursor.passes) + cursor.timeSeconds / cursor.lengthSeconds;
 }
 
 bool Animator::holds(const Graph::Condition& c) const {
@@ -425,7 +430,7 @@ void Animator::take(const Graph::Transition& t) {
     for (std::uint32_t i = 0; i < t.conditionCount; ++i) {
         const Param& p = params_[graph_->conditions[t.firstCondition + i].param];
         if (p.kind == AnimatorParameterKind::Trigger) {
-            words_[p.slot / 32] &= ~(1u << (p.slot % 32));
+            flagWord(p.slot) &= ~(1u << (p.slot % 32));
         }
     }
     startFade(t.to, t.durationSeconds);
@@ -461,7 +466,7 @@ void Animator::advance(float deltaSeconds) {
     const float step = deltaSeconds * std::max(speed, 0.0f);
     // Conditions are pure functions of the parameters, so with nothing changed since the last
     // test and no exit time to wait for, the answer is still "no transition".
-    if (needsEvaluation_ || anyTimed_ || (states_[current_.state].timed && !transitioning_)) {
+    if (needsEvaluation_ || anyTimed_ || (current_.timed && !transitioning_)) {
         evaluateTransitions();
     }
     if (!transitioning_) {
@@ -484,10 +489,9 @@ bool Animator::advanceCursor(Cursor& cursor, float stepSeconds, bool fire) {
     if (stepSeconds <= 0.0f) {
         return true;
     }
-    const Graph::State& state = states_[cursor.state];
     float t = cursor.timeSeconds + stepSeconds;
-    if (state.loop) {
-        const float length = state.lengthSeconds;
+    if (cursor.loop) {
+        const float length = cursor.lengthSeconds;
         int wraps = 0;
         while (t >= length) {
             if (fire && wraps < kMaxWrapsPerAdvance && cursor.nextEventSeconds <= length &&
@@ -504,7 +508,7 @@ bool Animator::advanceCursor(Cursor& cursor, float stepSeconds, bool fire) {
             }
         }
     } else {
-        t = std::min(t, state.lengthSeconds);
+        t = std::min(t, cursor.lengthSeconds);
     }
     cursor.timeSeconds = t;
     return !fire || cursor.nextEventSeconds > t || fireUpTo(cursor, t);

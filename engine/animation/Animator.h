@@ -86,7 +86,9 @@ class Animator : public Component {
     /// Setting through the id of a parameter of another kind is written to the log as a warning
     /// and changes nothing; the none id changes nothing.
     void setBool(ParamId id, bool value) {
-        if (const Param* p = writable(id, AnimatorParameterKind::Bool)) {
+        if (id.index < 32 && ((boolMask_ >> id.index) & 1u)) [[likely]] {
+            setFlag(id.index, value);
+        } else if (const Param* p = writableSlow(id, AnimatorParameterKind::Bool)) {
             setFlag(p->slot, value);
         }
     }
@@ -106,13 +108,15 @@ class Animator : public Component {
     }
     /// Sets a trigger; it stays set until a transition testing it is taken, or resetTrigger.
     void setTrigger(ParamId id) {
-        if (const Param* p = writable(id, AnimatorParameterKind::Trigger)) {
+        if (id.index < 32 && ((triggerMask_ >> id.index) & 1u)) [[likely]] {
+            setFlag(id.index, true);
+        } else if (const Param* p = writableSlow(id, AnimatorParameterKind::Trigger)) {
             setFlag(p->slot, true);
         }
     }
     void resetTrigger(ParamId id) {
         if (const Param* p = writable(id, AnimatorParameterKind::Trigger)) {
-            words_[p->slot / 32] &= ~(1u << (p->slot % 32));
+            flagWord(p->slot) &= ~(1u << (p->slot % 32));
         }
     }
     /// A Bool's value, or whether a Trigger is set.
@@ -193,14 +197,18 @@ class Animator : public Component {
     using Param = AnimatorGraph::Param;
     using Graph = AnimatorGraph;
 
-    /// A place in a state.
+    /// A place in a state, carrying what the per-frame advance needs of the state so that it
+    /// touches nothing but the animator itself.
     struct Cursor {
         std::uint32_t state = StateId::kNone;
         float timeSeconds = 0.0f;
         std::uint32_t passes = 0;
+        float lengthSeconds = 0.0f;
         std::uint32_t nextEvent = 0;
         /// Time of the state's event number nextEvent; infinity when none is left in this pass.
         float nextEventSeconds = 0.0f;
+        bool loop = false;
+        bool timed = false;
     };
 
     const Param* writable(ParamId id, AnimatorParameterKind kind) {
@@ -210,7 +218,7 @@ class Animator : public Component {
         return writableSlow(id, kind);
     }
     void setFlag(std::uint32_t bit, bool value) {
-        std::uint32_t& word = words_[bit / 32];
+        std::uint32_t& word = flagWord(bit);
         const std::uint32_t mask = 1u << (bit % 32);
         if (((word & mask) != 0) != value) {
             word ^= mask;
@@ -223,7 +231,10 @@ class Animator : public Component {
             needsEvaluation_ = true;
         }
     }
-    bool flag(std::uint32_t bit) const { return (words_[bit / 32] >> (bit % 32)) & 1u; }
+    std::uint32_t& flagWord(std::uint32_t bit) { return bit < 32 ? flags_ : words_[bit / 32 - 1]; }
+    bool flag(std::uint32_t bit) const {
+        return ((bit < 32 ? flags_ : words_[bit / 32 - 1]) >> (bit % 32)) & 1u;
+    }
     const Param* writableSlow(ParamId id, AnimatorParameterKind kind);
     const Param* readable(ParamId id, bool (*accepts)(AnimatorParameterKind)) const;
     /// Lookups for the by-name calls: they build first and warn about unknown names.
@@ -254,8 +265,14 @@ class Animator : public Component {
     // extra cache miss; a longer block lives in moreWords_). params_ and states_ point into the
     // shared graph, which the whole crowd reads.
     static constexpr std::size_t kInlineWords = 2;
-    const Param* params_ = nullptr;
+    /// The graph's masks of Bools and Triggers among the first 32 parameters (0 before the
+    /// build, so that the first set builds).
+    std::uint32_t boolMask_ = 0;
+    std::uint32_t triggerMask_ = 0;
+    /// The first 32 parameters' flags.
+    std::uint32_t flags_ = 0;
     std::uint32_t* words_ = inlineWords_;
+    const Param* params_ = nullptr;
     std::uint32_t paramCount_ = 0;
     bool built_ = false;
     /// Parameters or the state changed since transitions were last tested.
@@ -265,8 +282,8 @@ class Animator : public Component {
     bool anyTimed_ = false;
     std::uint32_t inlineWords_[kInlineWords] = {};
     Cursor current_;
-    const Graph::State* states_ = nullptr;
     Cursor next_;
+    const Graph::State* states_ = nullptr;
     float fadeElapsedSeconds_ = 0.0f;
     float fadeDurationSeconds_ = 0.0f;
     /// Bumped whenever the state is switched, so an advance can tell that an event switched it.

@@ -125,24 +125,23 @@ std::shared_ptr<const AnimatorGraph> AnimatorGraph::make(
     g.states_ = stateRecords.keepAlive();
     g.transitions_ = transitions.keepAlive();
 
-    std::uint32_t flags = 0;
-    for (const AnimatorParameter& p : parameters) {
-        if (isFlag(p.kind)) {
-            ++flags;
-        }
-    }
-    const std::uint32_t flagWords = (flags + 31) / 32;
-    std::uint32_t nextFlag = 0;
-    std::uint32_t nextWord = flagWords;
-    g.defaultWords.assign(flagWords, 0u);
+    // A flag's bit is its parameter's number, so that a set needs no table to find it.
+    const bool anyFlag = std::any_of(parameters.begin(), parameters.end(),
+                                     [](const AnimatorParameter& p) { return isFlag(p.kind); });
+    const std::size_t moreFlagWords = anyFlag ? (parameters.size() + 31) / 32 - 1 : 0;
+    auto nextWord = static_cast<std::uint32_t>(moreFlagWords);
+    g.defaultWords.assign(moreFlagWords, 0u);
     for (std::size_t i = 0; i < parameters.size(); ++i) {
         const AnimatorParameter& p = parameters[i];
         Param param;
         param.kind = p.kind;
         if (isFlag(p.kind)) {
-            param.slot = nextFlag++;
+            param.slot = static_cast<std::uint32_t>(i);
             if (p.defaultValue != 0.0f) {
-                g.defaultWords[param.slot / 32] |= 1u << (param.slot % 32);
+                (i < 32 ? g.defaultFlags : g.defaultWords[i / 32 - 1]) |= 1u << (i % 32);
+            }
+            if (i < 32) {
+                (p.kind == AnimatorParameterKind::Bool ? g.boolMask : g.triggerMask) |= 1u << i;
             }
         } else {
             param.slot = nextWord++;

@@ -16,14 +16,16 @@ namespace engine {
 /// whose records are the same shared lists (the copies of one template) uses the same one, so a
 /// crowd stores its state machine once; an animator keeps only its own parameter values and place.
 ///
-/// Parameters live in a block of 32-bit words per animator: Bool and Trigger parameters as bits
-/// of the first words, Int and Float parameters one word each after them.
+/// Parameters live in 32-bit words per animator: Bool and Trigger parameter number i as bit i of
+/// the flag words (the first in the animator itself, any others at the start of its block of
+/// words), Int and Float parameters one word each of the block after them.
 struct AnimatorGraph {
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
     struct Param {
         AnimatorParameterKind kind = AnimatorParameterKind::Bool;
-        /// Bool and Trigger: the bit number in the block; Int and Float: the word number.
+        /// Bool and Trigger: the bit number (the parameter's number); Int and Float: the word's
+        /// place in the block.
         std::uint32_t slot = 0;
     };
     struct State {
@@ -51,8 +53,11 @@ struct AnimatorGraph {
     };
 
     std::vector<Param> params;
+    /// Which of the first 32 parameters are Bools / Triggers.
+    std::uint32_t boolMask = 0, triggerMask = 0;
     std::vector<std::string> paramNames;
-    /// A new animator's parameter block: every parameter at its default.
+    /// A new animator's first flag word and block of words: every parameter at its default.
+    std::uint32_t defaultFlags = 0;
     std::vector<std::uint32_t> defaultWords;
     std::vector<State> states;
     /// Each state's events, sorted by time (stably: events at one time keep their scene order).
