@@ -157,7 +157,7 @@ const Animator::Param* Animator::readable(ParamId id,
 }
 
 void Animator::prefetchParameters() const {
-    prefetchRange(&boolMask_, &inlineWords_[kInlineWords]);
+    prefetchRange(&boolMask_, &anyTimed_ + 1);
 }
 
 bool Animator::getBool(ParamId id) const {

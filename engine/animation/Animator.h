@@ -11,6 +11,7 @@
 #include "engine/animation/AnimatorGraph.h"
 #include "engine/animation/HumanBone.h"
 #include "engine/core/Component.h"
+#include "engine/core/Prefetch.h"
 #include "engine/core/SharedList.h"
 
 namespace engine {
@@ -119,10 +120,10 @@ class Animator : public Component {
             flagWord(p->slot) &= ~(1u << (p->slot % 32));
         }
     }
-    /// A Bool's value, or whether a Trigger is set.
     /// Asks for the memory that parameter sets and reads touch (see
     /// Component::prefetchStepData).
     void prefetchParameters() const;
+    /// A Bool's value, or whether a Trigger is set.
     bool getBool(ParamId id) const;
     int getInt(ParamId id) const;
     float getFloat(ParamId id) const;
@@ -211,6 +212,8 @@ class Animator : public Component {
         bool timed = false;
     };
 
+    /// Asks for the memory a quiet advance touches.
+    void prefetchAdvance() const { prefetchRange(&speed, &current_ + 1); }
     const Param* writable(ParamId id, AnimatorParameterKind kind) {
         if (id.index < paramCount_ && params_[id.index].kind == kind) [[likely]] {
             return &params_[id.index];
@@ -219,9 +222,8 @@ class Animator : public Component {
     }
     void setFlag(std::uint32_t bit, bool value) {
         std::uint32_t& word = flagWord(bit);
-        const std::uint32_t mask = 1u << (bit % 32);
-        if (((word & mask) != 0) != value) {
-            word ^= mask;
+        if (((word >> (bit % 32)) & 1u) != static_cast<std::uint32_t>(value)) [[unlikely]] {
+            word ^= 1u << (bit % 32);
             needsEvaluation_ = true;
         }
     }
@@ -260,9 +262,10 @@ class Animator : public Component {
     bool fireUpTo(Cursor& cursor, float timeSeconds);
     void fireEvent(const std::string& operation, std::uint32_t state);
 
-    // The per-instance block. What a brain and the per-frame advance touch comes first, with the
-    // parameter words themselves (kept in the animator up to kInlineWords, so a set costs no
-    // extra cache miss; a longer block lives in moreWords_). params_ and states_ point into the
+    // The per-instance block. What a brain and the per-frame advance touch comes first, right
+    // after `speed`: the flags and masks a bool set needs, the switches and the current state's
+    // cursor. The words of Int and Float parameters (and flags past the first 32) live in the
+    // animator up to kInlineWords, in moreWords_ past that. params_ and states_ point into the
     // shared graph, which the whole crowd reads.
     static constexpr std::size_t kInlineWords = 2;
     /// The graph's masks of Bools and Triggers among the first 32 parameters (0 before the
@@ -271,19 +274,19 @@ class Animator : public Component {
     std::uint32_t triggerMask_ = 0;
     /// The first 32 parameters' flags.
     std::uint32_t flags_ = 0;
-    std::uint32_t* words_ = inlineWords_;
-    const Param* params_ = nullptr;
-    std::uint32_t paramCount_ = 0;
     bool built_ = false;
     /// Parameters or the state changed since transitions were last tested.
     bool needsEvaluation_ = true;
     bool transitioning_ = false;
     /// An "Any" transition waits for an exit time.
     bool anyTimed_ = false;
-    std::uint32_t inlineWords_[kInlineWords] = {};
     Cursor current_;
-    Cursor next_;
+    std::uint32_t* words_ = inlineWords_;
+    const Param* params_ = nullptr;
     const Graph::State* states_ = nullptr;
+    std::uint32_t paramCount_ = 0;
+    std::uint32_t inlineWords_[kInlineWords] = {};
+    Cursor next_;
     float fadeElapsedSeconds_ = 0.0f;
     float fadeDurationSeconds_ = 0.0f;
     /// Bumped whenever the state is switched, so an advance can tell that an event switched it.

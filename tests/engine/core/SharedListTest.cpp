@@ -28,7 +28,12 @@ TEST(SharedList, AWriteThroughAnyAccessorReachesOnlyTheListWritten) {
         {"front", [](Names& l) { l.front() = "x"; }, {"x", "b"}},
         {"back", [](Names& l) { l.back() = "x"; }, {"a", "x"}},
         {"iterator", [](Names& l) { *l.begin() = "x"; }, {"x", "b"}},
-        {"range for", [](Names& l) { for (std::string& s : l) s += "!"; }, {"a!", "b!"}},
+        {"range for",
+         [](Names& l) {
+             for (std::string& s : l)
+                 s += "!";
+         },
+         {"a!", "b!"}},
         {"edit",
          [](Names& l) {
              std::vector<std::string>& items = l.edit();
