@@ -654,6 +654,76 @@ TEST(AnimatorParameters, RebuildReadsTheDefinitionAgain) {
     EXPECT_EQ(rig.animator->currentStateName(), "Walk");
 }
 
+TEST(AnimatorParameters, EachKeepsItsOwnValueHoweverManyAndOfWhateverKinds) {
+    using K = AnimatorParameterKind;
+    struct Case {
+        const char* name;
+        std::vector<K> kinds;
+    };
+    const auto many = [](std::size_t n, K kind) { return std::vector<K>(n, kind); };
+    std::vector<K> mixed = many(33, K::Bool);
+    mixed.insert(mixed.begin() + 5, {K::Int, K::Float, K::Trigger});
+    mixed.insert(mixed.end(), {K::Int, K::Trigger, K::Float, K::Int});
+    const Case cases[] = {
+        {"a few bools", many(6, K::Bool)},
+        {"numbers only", {K::Int, K::Float, K::Int, K::Float}},
+        {"more flags than one word", many(70, K::Trigger)},
+        {"flags and numbers past one word", mixed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig([&](engine::Animator& a) {
+            for (std::size_t i = 0; i < c.kinds.size(); ++i) {
+                a.parameters.push_back(param("p" + std::to_string(i), c.kinds[i], 0.0f));
+            }
+            a.states = {state("Idle", 1.0f, true)};
+        });
+        engine::Animator& a = *rig.animator;
+        std::vector<engine::ParamId> ids;
+        for (std::size_t i = 0; i < c.kinds.size(); ++i) {
+            ids.push_back(a.paramId("p" + std::to_string(i)));
+        }
+        // Each one in turn set away from its default; every other must keep its own value.
+        const auto expectValues = [&](std::size_t setUpTo) {
+            for (std::size_t i = 0; i < c.kinds.size(); ++i) {
+                const bool set = i < setUpTo;
+                switch (c.kinds[i]) {
+                    case K::Bool:
+                    case K::Trigger:
+                        EXPECT_EQ(a.getBool(ids[i]), set) << "parameter " << i;
+                        break;
+                    case K::Int:
+                        EXPECT_EQ(a.getInt(ids[i]), set ? -7 - static_cast<int>(i) : 0)
+                            << "parameter " << i;
+                        break;
+                    case K::Float:
+                        EXPECT_FLOAT_EQ(a.getFloat(ids[i]), set ? 0.5f + i : 0.0f)
+                            << "parameter " << i;
+                        break;
+                }
+            }
+        };
+        for (std::size_t i = 0; i < c.kinds.size(); ++i) {
+            switch (c.kinds[i]) {
+                case K::Bool:
+                    a.setBool(ids[i], true);
+                    break;
+                case K::Trigger:
+                    a.setTrigger(ids[i]);
+                    break;
+                case K::Int:
+                    a.setInt(ids[i], -7 - static_cast<int>(i));
+                    break;
+                case K::Float:
+                    a.setFloat(ids[i], 0.5f + i);
+                    break;
+            }
+            expectValues(i + 1);
+        }
+        EXPECT_EQ(rig.w.log().lines().size(), 0u);
+    }
+}
+
 TEST(AnimatorParameters, ASetUpEditedAfterTheBuildCountsFromTheRebuild) {
     Rig rig([](engine::Animator& a) {
         a.parameters = {param("isWalk", AnimatorParameterKind::Bool),
