@@ -86,6 +86,7 @@ bool NavMeshAgent::setDestination(Vec3 destination) {
     destination_ = destination;
     destinationSet_ = true;
     NavigationWorld& nav = world().service<NavigationWorld>();
+    nav.wake(*this);
     if (!sync(nav)) {
         planPending_ = true;
         return false;
@@ -110,6 +111,7 @@ void NavMeshAgent::resetPath() {
 
 bool NavMeshAgent::warp(Vec3 position) {
     NavigationWorld& nav = world().service<NavigationWorld>();
+    nav.wake(*this);
     nav.ensureBuilt();
     if (!place(nav, position)) {
         return false;
@@ -344,13 +346,13 @@ bool NavMeshAgent::refresh(NavigationWorld& nav) {
     return true;
 }
 
-void NavMeshAgent::advance(NavigationWorld& nav, float deltaSeconds) {
+bool NavMeshAgent::advance(NavigationWorld& nav, float deltaSeconds) {
     velocity_ = Vec3{0.0f};
     if (!refresh(nav)) {
-        return;
+        return false;
     }
     if (state_ != State::Following) {
-        return;
+        return true;
     }
     dtNavMeshQuery* query = nav.query_;
     const dtQueryFilter* filter = nav.filter_.get();
@@ -373,7 +375,7 @@ void NavMeshAgent::advance(NavigationWorld& nav, float deltaSeconds) {
         cornersValid_ = false;
     }
     if (isStopped || deltaSeconds <= 0.0f || speed <= 0.0f) {
-        return;
+        return false;
     }
 
     const Vec3 start = lastPosition_;
@@ -447,6 +449,7 @@ void NavMeshAgent::advance(NavigationWorld& nav, float deltaSeconds) {
             arrive();
         }
     }
+    return false;
 }
 
 }  // namespace engine

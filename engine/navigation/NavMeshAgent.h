@@ -92,8 +92,11 @@ class NavMeshAgent : public Component {
     enum class State { Idle, Following, Arrived };
     static constexpr int kSteerCorners = 4;
 
-    /// One frame of motion (the service calls this for every enabled agent).
-    void advance(NavigationWorld& nav, float deltaSeconds);
+    /// One frame of motion (the service calls this for every enabled agent that may have work).
+    /// Returns true when the agent is at rest: on the mesh, with no path or arrived, and its
+    /// next step would change nothing while its object, the mesh and its destination stay as
+    /// they are.
+    bool advance(NavigationWorld& nav, float deltaSeconds);
     /// Brings the corridor up to date with the mesh and the object's position; false when the
     /// agent cannot be on the mesh.
     bool sync(NavigationWorld& nav);

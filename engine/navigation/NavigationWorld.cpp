@@ -8,6 +8,8 @@
 
 #include <glm/gtc/constants.hpp>
 
+#include "engine/core/GameObject.h"
+#include "engine/core/Prefetch.h"
 #include "engine/core/World.h"
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/navigation/NavMeshObstacle.h"
@@ -380,8 +382,31 @@ void NavigationWorld::afterUpdate(float deltaSeconds) {
     if (mesh_ && mesh_->update(kMaxTileBuildsPerFrame)) {
         ++meshRevision_;
     }
-    for (NavMeshAgent* agent : agents_) {
-        world_.guarded(*agent, "navigation step", [&] { agent->advance(*this, deltaSeconds); });
+    // A few agents ahead, so that the reads of agents scattered over the heap overlap.
+    constexpr std::size_t kPrefetchAhead = 4;
+    for (std::size_t i = 0; i < agents_.size(); ++i) {
+        if (i + kPrefetchAhead < agents_.size()) {
+            const AgentRest& ahead = rests_[i + kPrefetchAhead];
+            if (ahead.resting) {
+                // The change count is kept in the object, before its transform.
+                prefetch(&ahead.transform->gameObject());
+                prefetch(ahead.transform);
+            } else {
+                prefetch(agents_[i + kPrefetchAhead]);
+            }
+        }
+        if (const AgentRest& rest = rests_[i]; rest.resting && rest.meshRevision == meshRevision_ &&
+                                               rest.transform->version() == rest.version) {
+            continue;
+        }
+        NavMeshAgent* agent = agents_[i];
+        bool resting = false;
+        world_.guarded(*agent, "navigation step",
+                       [&] { resting = agent->advance(*this, deltaSeconds); });
+        const Transform& transform = agent->transform();
+        // Other code moving a parent moves the agent without touching its own transform.
+        rests_[i] = {&transform, meshRevision_, transform.version(),
+                     resting && transform.parent() == nullptr};
     }
 }
 
@@ -431,6 +456,7 @@ void NavigationWorld::carve(NavMeshObstacle& obstacle) {
 void NavigationWorld::addAgent(NavMeshAgent& agent) {
     agent.agentIndex_ = agents_.size();
     agents_.push_back(&agent);
+    rests_.push_back({&agent.transform()});
 }
 
 void NavigationWorld::removeAgent(NavMeshAgent& agent) {
@@ -441,6 +467,15 @@ void NavigationWorld::removeAgent(NavMeshAgent& agent) {
     agents_[index] = agents_.back();
     agents_[index]->agentIndex_ = index;
     agents_.pop_back();
+    rests_[index] = rests_.back();
+    rests_.pop_back();
+}
+
+void NavigationWorld::wake(const NavMeshAgent& agent) {
+    const std::size_t index = agent.agentIndex_;
+    if (index < agents_.size() && agents_[index] == &agent) {
+        rests_[index].resting = false;
+    }
 }
 
 void NavigationWorld::addObstacle(NavMeshObstacle& obstacle) {
