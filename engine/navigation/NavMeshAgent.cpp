@@ -127,6 +127,12 @@ void NavMeshAgent::prefetch() const {
     prefetchRange(this, &remainingDirty_ + 1);
 }
 
+void NavMeshAgent::prefetchPathAndObject() const {
+    engine::prefetch(corridor_.getPath());
+    const GameObject& object = gameObject();
+    prefetchRange(&object, &object.transform() + 1);
+}
+
 float NavMeshAgent::remainingDistance() const {
     if (state_ != State::Following) {
         return 0.0f;

@@ -100,6 +100,8 @@ class NavMeshAgent : public Component {
     /// Brings the corridor up to date with the mesh and the object's position; false when the
     /// agent cannot be on the mesh.
     bool sync(NavigationWorld& nav);
+    /// Asks for the memory of the path and of the object that the next step reads.
+    void prefetchPathAndObject() const;
     /// sync, then any plan it asked for.
     bool refresh(NavigationWorld& nav);
     bool place(NavigationWorld& nav, Vec3 position);

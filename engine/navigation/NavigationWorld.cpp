@@ -382,21 +382,23 @@ void NavigationWorld::afterUpdate(float deltaSeconds) {
     if (mesh_ && mesh_->update(kMaxTileBuildsPerFrame)) {
         ++meshRevision_;
     }
-    // A few agents ahead, so that the reads of agents scattered over the heap overlap.
-    constexpr std::size_t kPrefetchAhead = 4;
+    // Agents lie scattered over the heap: asking for an agent's memory a few places ahead, then
+    // (once it has come) for its path and its object, lets the reads overlap.
+    constexpr std::size_t kAhead = 4;
     for (std::size_t i = 0; i < agents_.size(); ++i) {
-        if (i + kPrefetchAhead < agents_.size()) {
-            const AgentRest& ahead = rests_[i + kPrefetchAhead];
+        if (i + 2 * kAhead < agents_.size()) {
+            const AgentRest& ahead = rests_[i + 2 * kAhead];
             if (ahead.resting) {
-                // The change count is kept in the object, before its transform.
-                prefetch(&ahead.transform->gameObject());
-                prefetch(ahead.transform);
+                prefetchRange(ahead.object, &ahead.object->transform() + 1);
             } else {
-                prefetch(agents_[i + kPrefetchAhead]);
+                prefetchRange(agents_[i + 2 * kAhead], agents_[i + 2 * kAhead] + 1);
             }
         }
+        if (i + kAhead < agents_.size() && !rests_[i + kAhead].resting) {
+            agents_[i + kAhead]->prefetchPathAndObject();
+        }
         if (const AgentRest& rest = rests_[i]; rest.resting && rest.meshRevision == meshRevision_ &&
-                                               rest.transform->version() == rest.version) {
+                                               rest.object->transform().version() == rest.version) {
             continue;
         }
         NavMeshAgent* agent = agents_[i];
@@ -405,7 +407,7 @@ void NavigationWorld::afterUpdate(float deltaSeconds) {
                        [&] { resting = agent->advance(*this, deltaSeconds); });
         const Transform& transform = agent->transform();
         // Other code moving a parent moves the agent without touching its own transform.
-        rests_[i] = {&transform, meshRevision_, transform.version(),
+        rests_[i] = {&agent->gameObject(), meshRevision_, transform.version(),
                      resting && transform.parent() == nullptr};
     }
 }
@@ -456,7 +458,7 @@ void NavigationWorld::carve(NavMeshObstacle& obstacle) {
 void NavigationWorld::addAgent(NavMeshAgent& agent) {
     agent.agentIndex_ = agents_.size();
     agents_.push_back(&agent);
-    rests_.push_back({&agent.transform()});
+    rests_.push_back({&agent.gameObject()});
 }
 
 void NavigationWorld::removeAgent(NavMeshAgent& agent) {

@@ -16,7 +16,7 @@ namespace engine {
 
 class NavMeshAgent;
 class NavMeshObstacle;
-class Transform;
+class GameObject;
 class World;
 
 /// How far a planned path gets towards its goal.
@@ -139,7 +139,7 @@ class NavigationWorld : public Service {
     // What tells, without reading the agent, that its next step would change nothing: it rested
     // after its last step, and neither its object's transform nor the mesh has changed since.
     struct AgentRest {
-        const Transform* transform = nullptr;
+        const GameObject* object = nullptr;
         std::uint64_t meshRevision = 0;
         std::uint32_t version = 0;
         bool resting = false;
