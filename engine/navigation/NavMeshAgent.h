@@ -102,6 +102,8 @@ class NavMeshAgent : public Component {
     bool sync(NavigationWorld& nav);
     /// Asks for the memory of the path and of the object that the next step reads.
     void prefetchPathAndObject() const;
+    /// Gives the corridor room for operations on a path of `pathCount` polygons.
+    void roomFor(int pathCount);
     /// sync, then any plan it asked for.
     bool refresh(NavigationWorld& nav);
     bool place(NavigationWorld& nav, Vec3 position);
@@ -141,6 +143,8 @@ class NavMeshAgent : public Component {
     float corners_[kSteerCorners * 3] = {};
     unsigned char cornerFlags_[kSteerCorners] = {};
     int cornerCount_ = 0;
+    // Polygons the corridor has room for.
+    int corridorRoom_ = 0;
     bool cornersValid_ = false;
     float cornerRefreshSeconds_ = 0.0f;
     // Whether the polygon under the agent is level (its height then needs no voxel sample).

@@ -461,6 +461,57 @@ TEST_F(NavMeshAgent, AgentAtRestTakesUpWhateverGivesItWorkAgain) {
     }
 }
 
+// A corridor 100 units long, with posts standing in turn near one side and the other: the mesh
+// round them is cut into many polygons, so a path from end to end runs through well over a
+// hundred of them.
+class NavSlalomLevel : public test::NavLevel {
+  protected:
+    void SetUp() override {
+        floor(100.0f, 8.0f);
+        for (int i = 0; i < 48; ++i) {
+            const float side = i % 2 == 0 ? 1.5f : -1.5f;
+            wall({-47.0f + 2.0f * static_cast<float>(i), 0.0f, side}, {0.4f, 2.0f, 5.0f});
+        }
+        nav().rebuild();
+    }
+};
+
+TEST_F(NavSlalomLevel, PathThroughManyPolygonsIsWalkedToItsEnd) {
+    struct Case {
+        const char* name;
+        // The destination runs ahead to the far end, faster than the agent, before it stands.
+        bool chase;
+    };
+    for (const Case c : {Case{"planned at once", false}, Case{"stretched by a chase", true}}) {
+        SCOPED_TRACE(c.name);
+        auto& a = agent({-49.0f, 0.0f, 0.0f}, 2.0f);
+        const Vec3 goal{49.0f, 0.0f, 0.0f};
+        if (c.chase) {
+            // Through the gaps beside the posts, on the mesh, three times as fast as the agent.
+            std::vector<Vec3> gaps{{-48.0f, 0.0f, 0.0f}};
+            for (int i = 0; i < 48; ++i) {
+                gaps.push_back(
+                    {-47.0f + 2.0f * static_cast<float>(i), 0.0f, i % 2 == 0 ? -2.6f : 2.6f});
+            }
+            gaps.push_back(goal);
+            for (std::size_t i = 1; i < gaps.size(); ++i) {
+                const float length = glm::distance(gaps[i - 1], gaps[i]);
+                for (float d = 0.0f; d < length; d += 0.1f) {
+                    const Vec3 p = gaps[i - 1] + (gaps[i] - gaps[i - 1]) * (d / length);
+                    a.setDestination(nav().nearestPoint(p).value_or(p));
+                    tw.frame();
+                }
+            }
+        }
+        ASSERT_TRUE(a.setDestination(goal));
+        const engine::NavPath path = nav().findPath(at(a), goal);
+        ASSERT_EQ(path.status, engine::NavPathStatus::Complete);
+        EXPECT_NEAR(a.remainingDistance(), path.length(), 0.05f);
+        EXPECT_TRUE(walk(a, 120.0));
+        EXPECT_LT(flatDistance(at(a), goal), 0.05f);
+    }
+}
+
 TEST_F(NavMeshAgent, DestroyingOneAgentLeavesTheOthersWalking) {
     floor();
     nav().rebuild();
