@@ -319,6 +319,11 @@ struct RestingAgent {
     Vec3 rest;
 
     Vec3 at() const { return test::NavScene::at(agent); }
+    /// Put back on the floor where it was moved to, `dx` along X from where it rested.
+    void isBackOnTheMesh(float dx) const {
+        EXPECT_NEAR(at().y, 0.0f, 1e-3f) << "back on the mesh";
+        EXPECT_NEAR(at().x, rest.x + dx, 1e-3f);
+    }
     void walksTo(Vec3 goal) const {
         ASSERT_TRUE(agent.setDestination(goal));
         EXPECT_TRUE(level.walk(agent, 10.0));
@@ -344,10 +349,7 @@ TEST_F(NavMeshAgent, AgentAtRestTakesUpWhateverGivesItWorkAgain) {
              r.agent.transform().setPosition(r.rest + Vec3{0.3f, 0.5f, 0.0f});
              r.level.tw.frame();
          },
-         [](const RestingAgent& r) {
-             EXPECT_NEAR(r.at().y, 0.0f, 1e-3f) << "back on the mesh";
-             EXPECT_NEAR(r.at().x, r.rest.x + 0.3f, 1e-3f);
-         }},
+         [](const RestingAgent& r) { r.isBackOnTheMesh(0.3f); }},
         {"turned by other code, then given a destination",
          [](const RestingAgent& r) {
              r.agent.transform().setRotation(engine::fromEulerDegrees({0.0f, 90.0f, 0.0f}));
@@ -374,10 +376,7 @@ TEST_F(NavMeshAgent, AgentAtRestTakesUpWhateverGivesItWorkAgain) {
              holder.transform().setPosition({0.2f, 0.5f, 0.0f});
              r.level.tw.frame();
          },
-         [](const RestingAgent& r) {
-             EXPECT_NEAR(r.at().y, 0.0f, 1e-3f) << "back on the mesh";
-             EXPECT_NEAR(r.at().x, r.rest.x + 0.2f, 1e-3f);
-         }},
+         [](const RestingAgent& r) { r.isBackOnTheMesh(0.2f); }},
         {"disabled and enabled",
          [](const RestingAgent& r) {
              r.agent.setEnabled(false);
