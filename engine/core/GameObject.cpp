@@ -4,8 +4,16 @@
 
 namespace engine {
 
-GameObject::GameObject(World& world, std::string name)
-    : world_(world), transform_(*this), name_(std::move(name)) {}
+namespace {
+// Shared once, so that each new object only counts itself as one more holder.
+const SharedText& untagged() {
+    static const SharedText* const tag = new SharedText("Untagged");
+    return *tag;
+}
+}  // namespace
+
+GameObject::GameObject(World& world, std::string_view name)
+    : world_(world), transform_(*this), name_(name), tag_(untagged()) {}
 
 GameObject::~GameObject() = default;
 

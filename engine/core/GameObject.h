@@ -7,6 +7,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Service.h"
+#include "engine/core/SharedText.h"
 #include "engine/core/Transform.h"
 
 namespace engine {
@@ -22,14 +23,14 @@ inline constexpr SceneId kNoScene = 0;
 /// made and destroyed through their World; hold them across frames only as ObjectRef.
 class GameObject : public Entity {
   public:
-    GameObject(World& world, std::string name);
+    GameObject(World& world, std::string_view name);
     ~GameObject() override;
 
     World& world() const { return world_; }
-    const std::string& name() const { return name_; }
-    void setName(std::string name) { name_ = std::move(name); }
-    const std::string& tag() const { return tag_; }
-    void setTag(std::string tag) { tag_ = std::move(tag); }
+    const std::string& name() const { return name_.str(); }
+    void setName(std::string_view name) { name_ = SharedText(name); }
+    const std::string& tag() const { return tag_.str(); }
+    void setTag(std::string_view tag) { tag_ = SharedText(tag); }
     bool compareTag(std::string_view tag) const { return tag_ == tag; }
     int layer() const { return layer_; }
     void setLayer(int layer) { layer_ = layer; }
@@ -123,9 +124,13 @@ class GameObject : public Entity {
     void refreshActivity();
 
     // What per-frame and per-step code reads (the world, the layer, the flags, the transform)
-    // comes first, so a crowd's objects cost it one or two cache lines each.
+    // comes first, so a crowd's objects cost it one or two cache lines each. The whole object
+    // takes 160 bytes: names and tags are shared texts (a crowd's copies share their template's),
+    // and the transform keeps its children out of line (most objects have none).
     World& world_;
     int layer_ = 0;
+    // The transform's change count (Transform::version), here where it fills a gap.
+    std::uint32_t transformVersion_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool kept_ = false;
@@ -133,13 +138,12 @@ class GameObject : public Entity {
     bool destroyRequested_ = false;
     bool dying_ = false;
     bool inBuild_ = false;
-    // The transform's change count (Transform::version), here where it fills a gap.
-    std::uint32_t transformVersion_ = 0;
     Transform transform_;
-    std::string name_;
-    std::string tag_ = "Untagged";
+    SharedText name_;
+    SharedText tag_;
     SceneId scene_ = kNoScene;
-    std::size_t worldIndex_ = 0;
+    // The place in World::objects() (objects are counted in 32 bits, as slots are).
+    std::uint32_t worldIndex_ = 0;
     std::vector<std::unique_ptr<Component>> components_;
 };
 

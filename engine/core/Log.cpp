@@ -30,13 +30,23 @@ void LogText::set(std::string&& owned) {
     size_ = 0;
 }
 
+namespace {
+constexpr std::size_t kLinesBeforeFullRing = 1024;
+}  // namespace
+
 Log::Log(std::size_t capacity) : capacity_(capacity) {}
 
 LogLine& Log::append(LogLevel level) {
     LogLine* line = &scratch_;
     if (capacity_ > 0) {
-        // The ring grows to its capacity as lines come, then reuses its oldest slot.
+        // The ring grows to its capacity as lines come, then reuses its oldest slot. A log that
+        // gets past a few pages of lines takes the whole ring's room at once: the pages become
+        // resident only as lines fill them, where growing by doubling would hold the old and
+        // the new ring together (a crowd's log fills 200,000 lines in seconds).
         if (ring_.size() < capacity_) {
+            if (ring_.size() == ring_.capacity() && ring_.size() >= kLinesBeforeFullRing) {
+                ring_.reserve(capacity_);
+            }
             ring_.emplace_back();
             line = &ring_.back();
             ++size_;

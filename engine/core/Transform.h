@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -16,6 +17,7 @@ class GameObject;
 /// parent needs no update pass over its descendants. Each transform counts its own changes (in
 /// its object, where the count takes no room of its own), so that a reader who keeps what it saw
 /// can tell an unmoved object without recomputing its pose.
+/// The transform lives inside its object, which keeps it small (see GameObject).
 class Transform {
   public:
     explicit Transform(GameObject& owner) : owner_(owner) {}
@@ -60,7 +62,8 @@ class Transform {
     Vec3 inverseTransformPoint(Vec3 world) const;
 
     Transform* parent() const { return parent_; }
-    const std::vector<Transform*>& children() const { return children_; }
+    /// In the order they were put under this transform.
+    const std::vector<Transform*>& children() const;
     /// Moves this transform under `newParent` (nullptr: to the root). With `keepWorld` the
     /// world position and rotation stay as they were, otherwise the local values do.
     void setParent(Transform* newParent, bool keepWorld = true);
@@ -85,7 +88,8 @@ class Transform {
     Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 localScale_{1.0f};
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
+    // Made with the first child: most of a crowd's objects never have one.
+    std::unique_ptr<std::vector<Transform*>> children_;
 };
 
 }  // namespace engine
