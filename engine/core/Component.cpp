@@ -13,6 +13,10 @@ namespace engine {
 
 Component::~Component() = default;
 
+const SlotTable* Component::slotTable() const {
+    return owner_ ? owner_->slotTable() : nullptr;
+}
+
 Transform& Component::transform() const {
     return owner_->transform();
 }

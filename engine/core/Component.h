@@ -16,7 +16,6 @@ namespace engine {
 class Collider;
 class Component;
 class GameObject;
-struct SequenceRecord;
 class Transform;
 class World;
 
@@ -61,6 +60,7 @@ class Component : public Entity {
     Transform& transform() const;
     World& world() const;
     const ComponentType& type() const { return *type_; }
+    const SlotTable* slotTable() const override;
 
     bool enabled() const { return enabled_; }
     void setEnabled(bool enabled);
@@ -123,8 +123,9 @@ class Component : public Entity {
     bool startQueued_ = false;
     bool destroyRequested_ = false;
     bool dead_ = false;
-    // The component's running sequences, oldest first (the runner keeps the links).
-    SequenceRecord* sequences_ = nullptr;
+    // Whether the world's sequence runner holds running sequences of this component (it keeps
+    // them, so that the many components that never run one pay only this flag).
+    bool hasSequences_ = false;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -20,13 +20,15 @@ inline constexpr SceneId kNoScene = 0;
 
 /// A scene object: name, tag, layer, its own active flag, a transform and an ordered list of
 /// components. It is active in the hierarchy when it and all its parents are active. Objects are
-/// made and destroyed through their World; hold them across frames only as ObjectRef.
-class GameObject : public Entity {
+/// made and destroyed through their World; hold them across frames only as ObjectRef. The
+/// transform is a private base (reach it through transform()), so that it costs no pointer back.
+class GameObject : public Entity, private Transform {
   public:
     GameObject(World& world, std::string_view name);
     ~GameObject() override;
 
     World& world() const { return world_; }
+    const SlotTable* slotTable() const override;
     const std::string& name() const { return name_.str(); }
     void setName(std::string_view name) { name_ = SharedText(name); }
     const std::string& tag() const { return tag_.str(); }
@@ -35,8 +37,8 @@ class GameObject : public Entity {
     int layer() const { return layer_; }
     void setLayer(int layer) { layer_ = layer; }
 
-    Transform& transform() { return transform_; }
-    const Transform& transform() const { return transform_; }
+    Transform& transform() { return *this; }
+    const Transform& transform() const { return *this; }
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -116,17 +118,18 @@ class GameObject : public Entity {
         for (auto* c : getComponents<T>()) {
             found.push_back(c);
         }
-        for (const Transform* child : transform_.children()) {
+        for (const Transform* child : transform().children()) {
             child->gameObject().collectInChildren(found, includeInactive);
         }
     }
     /// Recomputes activity in the hierarchy here and below, running the steps that follow.
     void refreshActivity();
 
-    // What per-frame and per-step code reads (the world, the layer, the flags, the transform)
-    // comes first, so a crowd's objects cost it one or two cache lines each. The whole object
-    // takes 160 bytes: names and tags are shared texts (a crowd's copies share their template's),
-    // and the transform keeps its children out of line (most objects have none).
+    // What per-frame and per-step code reads (the transform, a base, then the world, the layer
+    // and the flags) comes first, so a crowd's objects cost it one or two cache lines each. The
+    // whole object takes 144 bytes: names and tags are shared texts (a crowd's copies share their
+    // template's), the transform keeps its children out of line (most objects have none), and
+    // neither the object nor its transform keeps a pointer it can compute.
     World& world_;
     int layer_ = 0;
     // The transform's change count (Transform::version), here where it fills a gap.
@@ -138,7 +141,6 @@ class GameObject : public Entity {
     bool destroyRequested_ = false;
     bool dying_ = false;
     bool inBuild_ = false;
-    Transform transform_;
     SharedText name_;
     SharedText tag_;
     SceneId scene_ = kNoScene;
@@ -146,6 +148,10 @@ class GameObject : public Entity {
     std::uint32_t worldIndex_ = 0;
     std::vector<std::unique_ptr<Component>> components_;
 };
+
+inline GameObject& Transform::gameObject() const {
+    return static_cast<GameObject&>(const_cast<Transform&>(*this));
+}
 
 template <class T>
 T* Component::getComponent() const {

@@ -17,11 +17,11 @@ glm::mat4 Transform::localToWorld() const {
 }
 
 void Transform::noteChanged() {
-    ++owner_.transformVersion_;
+    ++gameObject().transformVersion_;
 }
 
 std::uint32_t Transform::version() const {
-    return owner_.transformVersion_;
+    return gameObject().transformVersion_;
 }
 
 std::uint64_t Transform::chainVersion() const {
@@ -29,7 +29,7 @@ std::uint64_t Transform::chainVersion() const {
     // practice, as the readers compare for equality only.
     std::uint64_t sum = 0;
     for (const Transform* t = this; t; t = t->parent_) {
-        sum += t->owner_.transformVersion_;
+        sum += t->gameObject().transformVersion_;
     }
     return sum;
 }
@@ -95,7 +95,7 @@ void Transform::setParent(Transform* newParent, bool keepWorld) {
         }
         parent_->children_->push_back(this);
     }
-    owner_.world().noteHierarchyChanged();
+    gameObject().world().noteHierarchyChanged();
     if (keepWorld) {
         setPositionAndRotation(worldPosition, worldRotation);
     }

@@ -17,14 +17,15 @@ class GameObject;
 /// parent needs no update pass over its descendants. Each transform counts its own changes (in
 /// its object, where the count takes no room of its own), so that a reader who keeps what it saw
 /// can tell an unmoved object without recomputing its pose.
-/// The transform lives inside its object, which keeps it small (see GameObject).
+/// Each object is its own transform (a base of GameObject), so a transform needs no pointer to
+/// its object.
 class Transform {
   public:
-    explicit Transform(GameObject& owner) : owner_(owner) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
 
-    GameObject& gameObject() const { return owner_; }
+    /// The object this transform is part of (defined with GameObject).
+    GameObject& gameObject() const;
 
     Vec3 localPosition() const { return localPosition_; }
     Quat localRotation() const { return localRotation_; }
@@ -73,6 +74,9 @@ class Transform {
 
   private:
     friend class GameObject;
+    // Only an object makes its transform.
+    Transform() = default;
+
     template <class V>
     void assign(V& field, V value) {
         // Always written, so that values equal but not identical (0 and -0) stay as given.
@@ -83,7 +87,6 @@ class Transform {
     }
     void noteChanged();
 
-    GameObject& owner_;
     Vec3 localPosition_{0.0f};
     Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 localScale_{1.0f};
