@@ -26,7 +26,7 @@ World& Component::world() const {
 }
 
 void Component::prefetchOwner() const {
-    prefetchRange(owner_, &owner_->transform() + 1);
+    owner_->prefetchStepData();
 }
 
 void Component::reportStepFailure(const char* step, std::exception_ptr error) {

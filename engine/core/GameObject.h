@@ -6,6 +6,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/core/Prefetch.h"
 #include "engine/core/Service.h"
 #include "engine/core/SharedText.h"
 #include "engine/core/Transform.h"
@@ -103,6 +104,10 @@ class GameObject : public Entity, private Transform {
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
+    /// Asks (engine::prefetch) for what a step reads of this object: its transform, world, layer
+    /// and flags.
+    void prefetchStepData() const { prefetchRange(this, &inBuild_ + 1); }
+
     /// Finds a descendant by name, depth first.
     GameObject* findChild(std::string_view name) const;
 
@@ -130,10 +135,8 @@ class GameObject : public Entity, private Transform {
     // whole object takes 144 bytes: names and tags are shared texts (a crowd's copies share their
     // template's), the transform keeps its children out of line (most objects have none), and
     // neither the object nor its transform keeps a pointer it can compute.
-    World& world_;
     int layer_ = 0;
-    // The transform's change count (Transform::version), here where it fills a gap.
-    std::uint32_t transformVersion_ = 0;
+    World& world_;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool kept_ = false;

@@ -17,11 +17,11 @@ glm::mat4 Transform::localToWorld() const {
 }
 
 void Transform::noteChanged() {
-    ++gameObject().transformVersion_;
+    ++version_;
 }
 
 std::uint32_t Transform::version() const {
-    return gameObject().transformVersion_;
+    return version_;
 }
 
 std::uint64_t Transform::chainVersion() const {
@@ -29,7 +29,7 @@ std::uint64_t Transform::chainVersion() const {
     // practice, as the readers compare for equality only.
     std::uint64_t sum = 0;
     for (const Transform* t = this; t; t = t->parent_) {
-        sum += t->gameObject().transformVersion_;
+        sum += t->version_;
     }
     return sum;
 }

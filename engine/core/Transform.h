@@ -14,9 +14,8 @@ class GameObject;
 
 /// Position, rotation and scale of an object, local to its parent, with the parent and the
 /// ordered children. World values are computed on demand by walking up the parents, so a moved
-/// parent needs no update pass over its descendants. Each transform counts its own changes (in
-/// its object, where the count takes no room of its own), so that a reader who keeps what it saw
-/// can tell an unmoved object without recomputing its pose.
+/// parent needs no update pass over its descendants. Each transform counts its own changes, so that
+/// a reader who keeps what it saw can tell an unmoved object without recomputing its pose.
 /// Each object is its own transform (a base of GameObject), so a transform needs no pointer to
 /// its object.
 class Transform {
@@ -87,12 +86,15 @@ class Transform {
     }
     void noteChanged();
 
-    Vec3 localPosition_{0.0f};
-    Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
-    Vec3 localScale_{1.0f};
+    // A walk up the parents reads the links and the counts: they come first, together. The
+    // object's first field fills the 4 bytes after the scale.
     Transform* parent_ = nullptr;
     // Made with the first child: most of a crowd's objects never have one.
     std::unique_ptr<std::vector<Transform*>> children_;
+    std::uint32_t version_ = 0;
+    Vec3 localPosition_{0.0f};
+    Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    Vec3 localScale_{1.0f};
 };
 
 }  // namespace engine
