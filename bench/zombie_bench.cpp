@@ -6,7 +6,8 @@
 //
 // Figures, per zombie-frame: the brains (the engine's dispatch of every zombie's per-frame and
 // late steps, the brain and the ragdoll helper with their animation parameters; timed between
-// clock components that run first and last in those steps), the whole frame (navigation,
+// clock components that run first and last in those steps; for the moving crowd also split
+// into the frames while the player lives and those after), the whole frame (navigation,
 // physics, animation, audio and the late steps included), and the memory the crowd takes.
 // scripts/crowd_bench.sh runs each size in its own process, so that the peak figure is the
 // crowd's, next to the reference loops of ../shared/perf-anchors/.
@@ -177,9 +178,15 @@ void runCrowd(benchmark::State& state, bool standing, BeforeFrame beforeFrame) {
     double frameSeconds = 0.0;
     int frame = 0;
     std::pair<int, int> counted{0, 0};
+    // The brains' time and frames up to the frame whose beforeFrame counted (the player's
+    // death), so that the figures split into before it and after.
+    double brainsBefore = 0.0;
+    int framesBefore = 0;
     for (auto _ : state) {
         if (auto seen = beforeFrame(level, ++frame)) {
             counted = *seen;
+            brainsBefore = StepClock::totalSeconds;
+            framesBefore = frame - 1;
         }
         const Clock::time_point started = Clock::now();
         level.frame();
@@ -189,6 +196,12 @@ void runCrowd(benchmark::State& state, bool standing, BeforeFrame beforeFrame) {
     const double zombieFrames = static_cast<double>(state.iterations()) * zombies;
     state.counters["frame_ns"] = frameSeconds * 1e9 / zombieFrames;
     state.counters["brains_ns"] = StepClock::totalSeconds * 1e9 / zombieFrames;
+    if (framesBefore > 0) {
+        const double framesAfter = static_cast<double>(state.iterations()) - framesBefore;
+        state.counters["brains_alive_ns"] = brainsBefore * 1e9 / (framesBefore * zombies);
+        state.counters["brains_after_death_ns"] =
+            (StepClock::totalSeconds - brainsBefore) * 1e9 / (framesAfter * zombies);
+    }
     state.counters["rss_KB_per_zombie"] =
         (residentBytes(false) - residentBefore) / 1024.0 / zombies;
     state.counters["peak_KB_per_zombie"] = residentBytes(true) / 1024.0 / zombies;

@@ -41,6 +41,27 @@ void Component::setEnabled(bool enabled) {
     world().syncComponent(*this);
 }
 
+void Component::setStepWanted(BatchedStep step, bool wanted) {
+    const StepFlags& steps = type_->steps;
+    const bool defined = step == BatchedStep::Update       ? steps.update
+                         : step == BatchedStep::LateUpdate ? steps.lateUpdate
+                                                           : steps.physicsStep;
+    const std::uint8_t bit = stepBit(step);
+    if (!defined || dead_ || wanted == ((leftSteps_ & bit) == 0)) {
+        return;
+    }
+    if (!wanted) {
+        leftSteps_ |= bit;
+        world().noteStepLeft(step);
+        return;
+    }
+    leftSteps_ &= static_cast<std::uint8_t>(~bit);
+    if ((outOfList_ & bit) != 0) {
+        outOfList_ &= static_cast<std::uint8_t>(~bit);
+        world().rejoinStep(*this, step);
+    }
+}
+
 namespace {
 const Operation& schedulable(const Component& c, std::string_view name) {
     const Operation* op = c.type().operation(name);

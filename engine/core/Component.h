@@ -19,11 +19,20 @@ class GameObject;
 class Transform;
 class World;
 
-namespace detail {
+/// The steps that run over a list of components each frame (or physics step).
 enum class BatchedStep : std::uint8_t { Update, LateUpdate, PhysicsStep };
+
+namespace detail {
+/// One pass of a batched step over its list: `next` is the place of the component stepping (or
+/// about to), `end` the end of what this pass runs. A component that rejoins the step during
+/// the pass is put in its place at once, and these move with it (World::rejoinStep).
+struct StepPass {
+    std::vector<Component*>* list = nullptr;
+    std::size_t next = 0;
+    std::size_t end = 0;
+};
 template <class T, BatchedStep S>
-std::size_t runBatch(std::vector<Component*>& list, std::size_t first, std::size_t count,
-                     const char* stepName);
+void runBatch(StepPass& pass, const char* stepName);
 }  // namespace detail
 
 /// Base of every component. A component type takes part only in the steps it overrides; the
@@ -49,8 +58,13 @@ std::size_t runBatch(std::vector<Component*>& list, std::size_t first, std::size
 /// dying object is inactive), so it gets neither onCreate nor onDestroy.
 ///
 /// A disabled component gets no onUpdate, onLateUpdate, onPhysicsStep or trigger steps; its
-/// scheduled operations still run. An exception thrown out of any step is caught, written to the
-/// engine log with the type and the object's name, and the frame goes on.
+/// scheduled operations still run.
+///
+/// A component with nothing to do in onUpdate, onLateUpdate or onPhysicsStep for a while can
+/// leave that step's batch (setStepWanted) and cost nothing there until it rejoins; it comes
+/// back in its creation-order place, so the order of the steps is as if it had never left. An
+/// exception thrown out of any step is caught, written to the engine log with the type and the
+/// object's name, and the frame goes on.
 class Component : public Entity {
   public:
     Component() = default;
@@ -84,6 +98,16 @@ class Component : public Entity {
     template <class T>
     T* getComponent() const;
 
+    /// Leaves (`wanted` false) or rejoins the batch of `step`, a step the type defines (for any
+    /// other this does nothing). A component out of a batch is not stepped there from its next
+    /// turn on, in the pass running too; one that rejoins is stepped from its next turn, in the
+    /// pass running too if its place comes after the one stepping now. Being out changes
+    /// nothing else: enable and disable, first activation, scheduled operations, sequences and
+    /// destroys go on as usual, and a component that rejoins while disabled waits to be
+    /// enabled. New components are in every batch of their type.
+    void setStepWanted(BatchedStep step, bool wanted);
+    bool stepWanted(BatchedStep step) const { return (leftSteps_ & stepBit(step)) == 0; }
+
     virtual void onCreate() {}
     virtual void onEnable() {}
     virtual void onDisable() {}
@@ -100,14 +124,21 @@ class Component : public Entity {
     /// step will read; the engine calls it a few components before running the step, so that a
     /// crowd's steps do not wait on memory one after the other. Must not change anything.
     virtual void prefetchStepData() const {}
+    /// Asks for what resolving the handles that prefetchStepData reads takes (their slots,
+    /// RefBase::prefetchSlot); the engine calls it a few components before prefetchStepData.
+    /// Must not change anything.
+    virtual void prefetchStepHandles() const {}
 
   private:
     friend class World;
     friend class GameObject;
     friend class SequenceRunner;
-    template <class T, detail::BatchedStep S>
-    friend std::size_t detail::runBatch(std::vector<Component*>&, std::size_t, std::size_t,
-                                        const char*);
+    template <class T, BatchedStep S>
+    friend void detail::runBatch(detail::StepPass&, const char*);
+
+    static constexpr std::uint8_t stepBit(BatchedStep step) {
+        return static_cast<std::uint8_t>(1u << static_cast<unsigned>(step));
+    }
 
     /// Asks for the memory of this component's object and transform (see runBatch).
     void prefetchOwner() const;
@@ -116,16 +147,25 @@ class Component : public Entity {
 
     GameObject* owner_ = nullptr;
     const ComponentType* type_ = nullptr;
-    bool enabled_ = true;
-    bool activeAndEnabled_ = false;
-    bool created_ = false;
-    bool started_ = false;
-    bool startQueued_ = false;
-    bool destroyRequested_ = false;
-    bool dead_ = false;
+    // The flags and the creation order share one word: a crowd's step reads the flags of
+    // every component, and its components stay small.
+    bool enabled_ : 1 = true;
+    bool activeAndEnabled_ : 1 = false;
+    bool created_ : 1 = false;
+    bool started_ : 1 = false;
+    bool startQueued_ : 1 = false;
+    bool destroyRequested_ : 1 = false;
+    bool dead_ : 1 = false;
     // Whether the world's sequence runner holds running sequences of this component (it keeps
-    // them, so that the many components that never run one pay only this flag).
-    bool hasSequences_ = false;
+    // them, so that the many components that never run one pay only this bit).
+    bool hasSequences_ : 1 = false;
+    // Bits by BatchedStep: the batches it asked to leave, and those whose list it is not in
+    // (it leaves a list only at the end of a pass; see World::runStep).
+    std::uint8_t leftSteps_ : 3 = 0;
+    std::uint8_t outOfList_ : 3 = 0;
+    // Creation order in its world (2^48 components is more than a world ever makes): the
+    // place it goes back to when it rejoins a batch.
+    std::uint64_t order_ : 48 = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -160,37 +200,44 @@ constexpr bool overrides(P) {
            !std::is_same_v<P, void (Component::*)(Collider&)>;
 }
 
-/// One step over a run of components of type T (ComponentType::BatchStep). The rules are those
-/// of one component at a time: a component steps only while active and enabled and once started
-/// (both read as its turn comes, so an earlier one in the run may switch it on or off), an
-/// exception is written to the log and the run goes on, and destroys wait for the end of the
-/// frame. A crowd's components lie scattered over the heap: asking for each component's own
-/// memory a few places ahead, then for its object and transform and what its step reads through
-/// handles, lets the memory reads overlap.
+/// One step over a run of components of type T (ComponentType::BatchStep), from `pass.next`
+/// while the components are of this type. The rules are those of one component at a time: a
+/// component steps only while active and enabled, once started and while in the batch (all
+/// read as its turn comes, so an earlier one in the run may switch it on or off), an exception
+/// is written to the log and the run goes on, and destroys wait for the end of the frame. A
+/// crowd's components lie scattered over the heap: asking for each component's own memory a few
+/// places ahead, then for its object and transform and the slots of its handles, then for what
+/// its step reads through those handles, lets the memory reads overlap.
 template <class T, BatchedStep S>
-std::size_t runBatch(std::vector<Component*>& list, std::size_t first, std::size_t count,
-                     const char* stepName) {
+void runBatch(StepPass& pass, const char* stepName) {
     const ComponentType* type = ComponentTypeOf<T>::type;
     constexpr std::size_t kAhead = 4;
-    std::size_t i = first;
-    for (; i < count; ++i) {
-        // Indexed each time: a step that adds a component may move the list.
+    constexpr std::uint8_t bit = Component::stepBit(S);
+    for (; pass.next < pass.end; ++pass.next) {
+        // Indexed each time: a step that adds a component may move the list, and one that
+        // brings a component back into it moves the places.
+        const std::size_t i = pass.next;
+        const std::size_t count = pass.end;
+        std::vector<Component*>& list = *pass.list;
         Component* c = list[i];
-        if (!c || c->type_ != type) {
-            break;
+        if (c->type_ != type) {
+            return;
         }
         // Each stage reads only what an earlier one asked for.
-        if (i + 3 * kAhead < count && list[i + 3 * kAhead]) {
+        if (i + 3 * kAhead < count) {
             const char* ahead = reinterpret_cast<const char*>(list[i + 3 * kAhead]);
             prefetchRange(ahead, ahead + 192);
         }
-        if (i + 2 * kAhead < count && list[i + 2 * kAhead]) {
+        if (i + 2 * kAhead < count) {
             list[i + 2 * kAhead]->prefetchOwner();
+            if (list[i + 2 * kAhead]->type_ == type) {
+                static_cast<const T*>(list[i + 2 * kAhead])->T::prefetchStepHandles();
+            }
         }
-        if (i + kAhead < count && list[i + kAhead] && list[i + kAhead]->type_ == type) {
+        if (i + kAhead < count && list[i + kAhead]->type_ == type) {
             static_cast<const T*>(list[i + kAhead])->T::prefetchStepData();
         }
-        if (c->activeAndEnabled_ && c->started_) {
+        if (c->activeAndEnabled_ && c->started_ && (c->leftSteps_ & bit) == 0) {
             try {
                 T& component = *static_cast<T*>(c);
                 if constexpr (S == BatchedStep::Update) {
@@ -205,7 +252,6 @@ std::size_t runBatch(std::vector<Component*>& list, std::size_t first, std::size
             }
         }
     }
-    return i;
 }
 }  // namespace detail
 
@@ -227,9 +273,9 @@ Registration<T>::Registration(std::string name, void (*bind)(TypeBuilder<T>&)) {
     s.triggers = detail::overrides(&T::onTriggerEnter) || detail::overrides(&T::onTriggerStay) ||
                  detail::overrides(&T::onTriggerExit);
     s.destroy = detail::overrides(&T::onDestroy);
-    type->updateBatch = &detail::runBatch<T, detail::BatchedStep::Update>;
-    type->lateUpdateBatch = &detail::runBatch<T, detail::BatchedStep::LateUpdate>;
-    type->physicsStepBatch = &detail::runBatch<T, detail::BatchedStep::PhysicsStep>;
+    type->updateBatch = &detail::runBatch<T, BatchedStep::Update>;
+    type->lateUpdateBatch = &detail::runBatch<T, BatchedStep::LateUpdate>;
+    type->physicsStepBatch = &detail::runBatch<T, BatchedStep::PhysicsStep>;
     ComponentType& added = ComponentRegistry::instance().add(std::move(type));
     ComponentTypeOf<T>::type = &added;
     TypeBuilder<T> builder(added);

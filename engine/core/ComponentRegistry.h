@@ -19,6 +19,9 @@
 namespace engine {
 
 class Component;
+namespace detail {
+struct StepPass;
+}  // namespace detail
 
 // ---------------------------------------------------------------------------------------------
 // Field types: what a scene may set on a component, described once per C++ type so that scene
@@ -56,7 +59,8 @@ struct FieldMember {
 
 struct FieldType {
     FieldKind kind;
-    /// Leaf kinds: copies a value of this type from `src` to `dst`.
+    /// Leaf kinds: copies a value of this type from `src` to `dst`. A list that sets it is copied
+    /// whole by it (SharedList: its copies share the items until written).
     void (*assign)(void* dst, const void* src) = nullptr;
     /// Enum: the names and numbers a scene may use, and access to the stored number.
     std::vector<std::pair<std::string, int>> enumValues;
@@ -238,11 +242,11 @@ struct StepFlags {
 /// Everything the engine knows about one component class: its name, how to make one, its
 /// fields and its operations. Built once by a `Registration` next to the class.
 struct ComponentType {
-    /// Runs one step of the components `list[first]`, `list[first + 1]`, ... while they are of
-    /// this type (up to `count`), with the rules of World::step; returns the index of the first
-    /// one it did not run. The list may grow meanwhile (components added join the next frame).
-    using BatchStep = std::size_t (*)(std::vector<Component*>& list, std::size_t first,
-                                      std::size_t count, const char* stepName);
+    /// Runs one step of the components of a pass from `pass.next` on while they are of this
+    /// type (up to `pass.end`), with the rules of World::step, and leaves `pass.next` at the
+    /// first one it did not run. The list may grow meanwhile (components added join the next
+    /// frame).
+    using BatchStep = void (*)(detail::StepPass& pass, const char* stepName);
 
     std::string name;
     std::function<std::unique_ptr<Component>()> create;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/BlockPool.h"
+#include "engine/core/Prefetch.h"
 
 namespace engine {
 
@@ -35,6 +36,12 @@ class SlotTable {
         }
         const Slot& slot = slots_[id.index];
         return slot.generation == id.generation ? slot.target : nullptr;
+    }
+    /// Asks for the memory resolve(id) reads (see engine::prefetch).
+    void prefetchSlot(SlotId id) const {
+        if (id.index < slots_.size()) {
+            prefetch(&slots_[id.index]);
+        }
     }
 
   private:
@@ -86,6 +93,13 @@ class RefBase {
           id_(target ? target->slotId() : SlotId{}) {}
 
     Entity* entity() const { return table_ ? table_->resolve(id_) : nullptr; }
+    /// Asks for the memory that resolving this handle reads, for a crowd's loop to resolve it a
+    /// few entries later without waiting.
+    void prefetchSlot() const {
+        if (table_) {
+            table_->prefetchSlot(id_);
+        }
+    }
     SlotId slotId() const { return id_; }
     void reset() { *this = RefBase{}; }
     friend bool operator==(const RefBase& a, const RefBase& b) {

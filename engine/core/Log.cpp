@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <ostream>
+#include <tuple>
+#include <type_traits>
 
 #include <fmt/format.h>
 
@@ -30,40 +32,7 @@ void LogText::set(std::string&& owned) {
     size_ = 0;
 }
 
-namespace {
-constexpr std::size_t kLinesBeforeFullRing = 1024;
-}  // namespace
-
 Log::Log(std::size_t capacity) : capacity_(capacity) {}
-
-LogLine& Log::append(LogLevel level) {
-    LogLine* line = &scratch_;
-    if (capacity_ > 0) {
-        // The ring grows to its capacity as lines come, then reuses its oldest slot. A log that
-        // gets past a few pages of lines takes the whole ring's room at once: the pages become
-        // resident only as lines fill them, where growing by doubling would hold the old and
-        // the new ring together (a crowd's log fills 200,000 lines in seconds).
-        if (ring_.size() < capacity_) {
-            if (ring_.size() == ring_.capacity() && ring_.size() >= kLinesBeforeFullRing) {
-                ring_.reserve(capacity_);
-            }
-            ring_.emplace_back();
-            line = &ring_.back();
-            ++size_;
-        } else {
-            line = &ring_[head_];
-            head_ = (head_ + 1) % ring_.size();
-        }
-    }
-    if (clock_) {
-        std::tie(line->frame, line->timeSeconds) = clock_();
-    } else {
-        line->frame = 0;
-        line->timeSeconds = 0.0;
-    }
-    line->level = level;
-    return *line;
-}
 
 template <class Text>
 void Log::writeLine(LogLevel level, Text&& text) {
@@ -71,11 +40,89 @@ void Log::writeLine(LogLevel level, Text&& text) {
     if (capacity_ == 0 && !toSink) {
         return;
     }
-    LogLine& line = append(level);
-    line.text.set(std::forward<Text>(text));
-    if (toSink) {
-        sink_(line);
+    std::uint64_t frame = 0;
+    double time = 0.0;
+    if (clock_) {
+        std::tie(frame, time) = clock_();
     }
+    const LogLine* line = &scratch_;
+    if (capacity_ > 0) {
+        line = &keep(level, frame, time, std::forward<Text>(text));
+    } else {
+        scratch_.frame = frame;
+        scratch_.timeSeconds = time;
+        scratch_.level = level;
+        scratch_.text.set(std::forward<Text>(text));
+    }
+    if (toSink) {
+        sink_(*line);
+    }
+}
+
+template <class Text>
+const LogLine& Log::keep(LogLevel level, std::uint64_t frame, double time, Text&& text) {
+    if (size_ == capacity_) {
+        dropOldestLine();
+    }
+    ++size_;
+    ++written_;
+    if constexpr (std::is_same_v<std::decay_t<Text>, LogLiteral>) {
+        if (entries_ > 0) {
+            Entry& last = entry(entries_ - 1);
+            const LogText& kept = last.line.text;
+            if (kept.literal_ == text.view().data() && kept.size_ == text.view().size() &&
+                last.line.frame == frame && last.line.timeSeconds == time &&
+                last.line.level == level) {
+                ++last.repeats;
+                return last.line;
+            }
+        }
+    }
+    // The places are built in order as the ring first fills; the room for all of them is
+    // taken at once, so that filling it never moves the lines kept (its pages are touched
+    // only as lines fill them).
+    const std::size_t place = (head_ + entries_) % capacity_;
+    if (place == ring_.size()) {
+        if (ring_.empty()) {
+            constexpr std::size_t kMostReserved = std::size_t{1} << 20;
+            ring_.reserve(std::min(capacity_, kMostReserved));
+        }
+        ring_.emplace_back();
+    }
+    ++entries_;
+    Entry& added = ring_[place];
+    added.first = written_ - 1;
+    added.repeats = 1;
+    added.line.frame = frame;
+    added.line.timeSeconds = time;
+    added.line.level = level;
+    added.line.text.set(std::forward<Text>(text));
+    return added.line;
+}
+
+void Log::dropOldestLine() {
+    // Its first line number is left as it was: lines are found by the entry after them.
+    if (--entry(0).repeats == 0) {
+        head_ = (head_ + 1) % capacity_;
+        --entries_;
+    }
+    --size_;
+}
+
+const LogLine& Log::lineAt(std::size_t i) const {
+    // The last entry whose first line is at or before line i.
+    const std::uint64_t number = written_ - size_ + i;
+    std::size_t lo = 0;
+    std::size_t hi = entries_;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (entry(mid).first <= number) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return entry(lo - 1).line;
 }
 
 void Log::write(LogLevel level, std::string text) {
@@ -135,19 +182,27 @@ void Log::flushRepeats(bool all) {
 }
 
 std::size_t Log::count(std::string_view text) const {
-    return static_cast<std::size_t>(std::count_if(
-        view_.begin(), view_.end(), [&](const LogLine& l) { return l.text == text; }));
+    std::size_t found = 0;
+    for (std::size_t k = 0; k < entries_; ++k) {
+        const Entry& e = entry(k);
+        found += e.line.text == text ? static_cast<std::size_t>(e.repeats) : 0;
+    }
+    return found;
 }
 
 bool Log::contains(std::string_view fragment) const {
-    return std::any_of(view_.begin(), view_.end(), [&](const LogLine& l) {
-        return l.text.find(fragment) != std::string_view::npos;
-    });
+    for (std::size_t k = 0; k < entries_; ++k) {
+        if (entry(k).line.text.find(fragment) != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void Log::clear() {
     ring_.clear();
     head_ = 0;
+    entries_ = 0;
     size_ = 0;
     errorCount_ = 0;
     folds_.clear();

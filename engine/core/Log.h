@@ -81,7 +81,9 @@ struct LogLine {
 /// read it back, the headless player prints it or writes it to a file through a sink.
 ///
 /// The log keeps the most recent `capacity` lines in memory, in a ring whose slots are reused
-/// (some game lines are written every frame by every enemy, so a long run must not get slower),
+/// (some game lines are written every frame by every enemy, so a long run must not get slower;
+/// a fixed line that repeats the one before it in the same frame, as a crowd writes it, is kept
+/// as a count on that line's slot, so it costs neither a slot nor memory traffic),
 /// and counts every error ever written so a run can report failure. Fixed lines written every
 /// frame should be literals (`"shloud walk"_line`): neither formatted nor copied. Code that
 /// formats a line can ask `keeps(level)` first.
@@ -163,9 +165,7 @@ class Log {
 
         std::size_t size() const { return log_.size_; }
         bool empty() const { return log_.size_ == 0; }
-        const LogLine& operator[](std::size_t i) const {
-            return log_.ring_[(log_.head_ + i) % log_.ring_.size()];
-        }
+        const LogLine& operator[](std::size_t i) const { return log_.lineAt(i); }
         const LogLine& front() const { return (*this)[0]; }
         const LogLine& back() const { return (*this)[log_.size_ - 1]; }
         iterator begin() const { return {this, 0}; }
@@ -189,10 +189,24 @@ class Log {
     static std::string format(const LogLine& line);
 
   private:
-    // A fresh slot at the back of the ring, stamped and with the text still to set.
-    LogLine& append(LogLevel level);
+    // One kept line, or a row of identical ones (a crowd writes the same fixed line in the same
+    // frame): `repeats` lines equal to `line`, the first of them numbered `first` (the oldest
+    // entry may have lost lines from its front since).
+    struct Entry {
+        LogLine line;
+        std::uint64_t first = 0;
+        std::uint64_t repeats = 0;
+    };
     template <class Text>
     void writeLine(LogLevel level, Text&& text);
+    // Keeps a line stamped `frame` and `time` and returns it; a fixed line equal to the last
+    // one kept only makes that entry's row longer.
+    template <class Text>
+    const LogLine& keep(LogLevel level, std::uint64_t frame, double time, Text&& text);
+    void dropOldestLine();
+    Entry& entry(std::size_t k) { return ring_[(head_ + k) % capacity_]; }
+    const Entry& entry(std::size_t k) const { return ring_[(head_ + k) % capacity_]; }
+    const LogLine& lineAt(std::size_t i) const;
 
     struct Fold {
         double lastWritten = 0.0;
@@ -202,9 +216,13 @@ class Log {
     void writeRepeats(const std::pair<std::uint64_t, std::string>& key, Fold& fold);
 
     std::size_t capacity_;
-    std::vector<LogLine> ring_;
+    // The entries, oldest first from `head_`, round a ring of `capacity_` places (built as the
+    // first lines come); `size_` lines kept in them, `written_` numbered so far.
+    std::vector<Entry> ring_;
     std::size_t head_ = 0;
+    std::size_t entries_ = 0;
     std::size_t size_ = 0;
+    std::uint64_t written_ = 0;
     Lines view_{*this};
     LogLine scratch_;  // the line handed to the sink when the memory keeps nothing
     std::size_t errorCount_ = 0;

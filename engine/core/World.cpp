@@ -69,7 +69,7 @@ void World::step(float realDeltaSeconds) {
         physicsAccumulator_ -= stepSeconds;
         ++physicsSteps;
         time_.deltaTime = time_.physicsStepSeconds;
-        runStep(physicsList_, &ComponentType::physicsStepBatch, "physics step");
+        runStep(BatchedStep::PhysicsStep, &ComponentType::physicsStepBatch, "physics step");
         for (std::size_t i = 0; i < services_.size(); ++i) {
             services_[i]->physicsStep(time_.physicsStepSeconds);
         }
@@ -80,7 +80,7 @@ void World::step(float realDeltaSeconds) {
     time_.deltaTime = frameDelta;
 
     runStarts();
-    runStep(updateList_, &ComponentType::updateBatch, "per-frame step");
+    runStep(BatchedStep::Update, &ComponentType::updateBatch, "per-frame step");
     for (std::size_t i = 0; i < services_.size(); ++i) {
         services_[i]->afterUpdate(frameDelta);
     }
@@ -101,7 +101,7 @@ void World::step(float realDeltaSeconds) {
     }
     delayedDestroy_.swap(stillWaiting);
 
-    runStep(lateList_, &ComponentType::lateUpdateBatch, "late step");
+    runStep(BatchedStep::LateUpdate, &ComponentType::lateUpdateBatch, "late step");
     sequences_.resumeEndOfFrame();
 
     runDestroys();
@@ -120,19 +120,79 @@ void World::run(double seconds, float frameSeconds) {
     }
 }
 
-void World::runStep(std::vector<Component*>& list, ComponentType::BatchStep ComponentType::*batch,
+void World::runStep(BatchedStep step, ComponentType::BatchStep ComponentType::*batch,
                     const char* name) {
-    // Components added during the step join from the next frame (they have not started yet).
-    // The list runs in creation order; each run of one type goes through that type's loop.
-    const std::size_t count = list.size();
-    std::size_t i = 0;
-    while (i < count) {
-        if (Component* c = list[i]) {
-            i = (c->type_->*batch)(list, i, count, name);
-        } else {
-            ++i;
+    StepList& steps = stepList(step);
+    if (!steps.rejoining.empty()) {
+        // Sorted, then each put in its place from the back, so that every entry of the list
+        // moves at most once and only the places' neighbours are read.
+        std::vector<Component*> back;
+        back.swap(steps.rejoining);
+        std::erase_if(back, [](const Component* c) { return c->dead_; });
+        std::sort(back.begin(), back.end(),
+                  [](const Component* a, const Component* b) { return a->order_ < b->order_; });
+        std::vector<Component*>& items = steps.items;
+        std::size_t kept = items.size();
+        items.resize(kept + back.size());
+        for (std::size_t j = back.size(); j-- > 0;) {
+            const auto place = static_cast<std::size_t>(
+                std::lower_bound(
+                    items.begin(), items.begin() + static_cast<std::ptrdiff_t>(kept),
+                    back[j]->order_,
+                    [](const Component* c, std::uint64_t order) { return c->order_ < order; }) -
+                items.begin());
+            std::move_backward(items.begin() + static_cast<std::ptrdiff_t>(place),
+                               items.begin() + static_cast<std::ptrdiff_t>(kept),
+                               items.begin() + static_cast<std::ptrdiff_t>(kept + j + 1));
+            items[place + j] = back[j];
+            kept = place;
         }
     }
+    // Components added during the pass join from the next one (they have not started yet).
+    // The list runs in creation order; each run of one type goes through that type's loop.
+    detail::StepPass pass{&steps.items, 0, steps.items.size()};
+    steps.pass = &pass;
+    while (pass.next < pass.end) {
+        (steps.items[pass.next]->type_->*batch)(pass, name);
+    }
+    steps.pass = nullptr;
+    if (steps.leaving) {
+        steps.leaving = false;
+        const std::uint8_t bit = Component::stepBit(step);
+        std::erase_if(steps.items, [bit](Component* c) {
+            if ((c->leftSteps_ & bit) == 0) {
+                return false;
+            }
+            c->outOfList_ |= bit;
+            return true;
+        });
+    }
+}
+
+void World::noteStepLeft(BatchedStep step) {
+    stepList(step).leaving = true;
+}
+
+void World::rejoinStep(Component& c, BatchedStep step) {
+    StepList& steps = stepList(step);
+    if (!steps.pass) {
+        steps.rejoining.push_back(&c);
+        return;
+    }
+    // During the pass: in its place at once. It left in an earlier pass, so it is older than
+    // anything added during this one and its place is within the pass; if that place comes
+    // before the component stepping now, its turn in this pass is over.
+    detail::StepPass& pass = *steps.pass;
+    std::vector<Component*>& items = steps.items;
+    const auto at =
+        std::lower_bound(items.begin(), items.end(), c.order_,
+                         [](const Component* x, std::uint64_t order) { return x->order_ < order; });
+    const auto place = static_cast<std::size_t>(at - items.begin());
+    items.insert(at, &c);
+    if (place <= pass.next) {
+        ++pass.next;
+    }
+    ++pass.end;
 }
 
 void World::runStarts() {
@@ -156,15 +216,16 @@ void World::runStarts() {
 
 void World::registerComponent(Component& c) {
     c.slot_ = slots_.add(&c);
+    c.order_ = ++componentsMade_;
     const StepFlags& steps = c.type_->steps;
     if (steps.update) {
-        updateList_.push_back(&c);
+        stepList(BatchedStep::Update).items.push_back(&c);
     }
     if (steps.lateUpdate) {
-        lateList_.push_back(&c);
+        stepList(BatchedStep::LateUpdate).items.push_back(&c);
     }
     if (steps.physicsStep) {
-        physicsList_.push_back(&c);
+        stepList(BatchedStep::PhysicsStep).items.push_back(&c);
     }
 }
 
@@ -342,6 +403,7 @@ void World::destroyNow(GameObject& object) {
     object.components_.clear();
     object.transform().setParent(nullptr, false);
     slots_.remove(object.slot_);
+    ++destroyedCount_;
     graveyardObjects_.push_back(std::move(objects_[object.worldIndex_]));
 }
 
@@ -371,6 +433,7 @@ void World::retireComponent(Component& c) {
     }
     c.dead_ = true;
     slots_.remove(c.slot_);
+    ++destroyedCount_;
 }
 
 void World::collectGarbage() {
@@ -378,9 +441,10 @@ void World::collectGarbage() {
         return;
     }
     auto dead = [](Component* c) { return c->dead_; };
-    std::erase_if(updateList_, dead);
-    std::erase_if(lateList_, dead);
-    std::erase_if(physicsList_, dead);
+    for (StepList& steps : steps_) {
+        std::erase_if(steps.items, dead);
+        std::erase_if(steps.rejoining, dead);
+    }
     // Dropped here rather than one by one when retired: destroying a scene whose components
     // have not started yet would otherwise search the queue once per component.
     std::erase_if(startQueue_, dead);

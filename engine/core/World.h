@@ -35,7 +35,8 @@ namespace engine {
 /// 8. deferred destroys, the services' endOfFrame (scene changes), a flush of the preference
 ///    store.
 /// Within a step components run in the order they were created; the game must not rely on it,
-/// but runs repeat exactly.
+/// but runs repeat exactly. A component may leave the batch of a step it has nothing to do in
+/// and rejoin it later in its place (Component::setStepWanted).
 class World {
   public:
     /// `prefs` may be null for a world without persistent storage (an in-memory store is made).
@@ -94,6 +95,10 @@ class World {
     /// Goes up by one each time an object changes parents: lets a service that keeps what an
     /// object's ancestors hold tell when to look again.
     std::uint64_t hierarchyVersion() const { return hierarchyVersion_; }
+    /// Goes up each time an object or component is destroyed (its handles read none from then
+    /// on): what a handle resolved to stays true until this changes, so code that resolves the
+    /// same handle for a crowd may do it once.
+    std::uint64_t destroyedCount() const { return destroyedCount_; }
 
     /// While a build scope is open, new objects and components get no steps; when it closes,
     /// the objects made in it become active as their flags say and their creation steps run,
@@ -198,8 +203,25 @@ class World {
     void retireComponent(Component& component);
     void collectGarbage();
     void runStarts();
-    void runStep(std::vector<Component*>& list, ComponentType::BatchStep ComponentType::*batch,
+    void runStep(BatchedStep step, ComponentType::BatchStep ComponentType::*batch,
                  const char* name);
+    /// Component::setStepWanted: one of the list of `step` asked to leave, or one out of it
+    /// asked to come back.
+    void noteStepLeft(BatchedStep step);
+    void rejoinStep(Component& component, BatchedStep step);
+
+    /// The components of one batched step, in creation order.
+    struct StepList {
+        std::vector<Component*> items;
+        // Those that asked to come back while no pass ran: put in their places as the next
+        // pass begins.
+        std::vector<Component*> rejoining;
+        // One of `items` asked to leave: dropped from the list as the pass ends.
+        bool leaving = false;
+        // The pass running over `items`, if any.
+        detail::StepPass* pass = nullptr;
+    };
+    StepList& stepList(BatchedStep step) { return steps_[static_cast<std::size_t>(step)]; }
 
     Time time_;
     double physicsAccumulator_ = 0.0;
@@ -208,7 +230,9 @@ class World {
     std::unique_ptr<PreferenceStore> prefs_;
     SlotTable slots_;
     std::vector<std::unique_ptr<GameObject>> objects_;
-    std::vector<Component*> updateList_, lateList_, physicsList_;
+    // By BatchedStep.
+    StepList steps_[3];
+    std::uint64_t componentsMade_ = 0;
     std::vector<Component*> startQueue_;
     std::vector<ObjectRef> pendingDestroy_;
     std::vector<Ref<Component>> pendingComponentDestroy_;
@@ -227,6 +251,7 @@ class World {
     SceneId currentScene_ = 1;
     BuildScope* buildScope_ = nullptr;
     std::uint64_t hierarchyVersion_ = 0;
+    std::uint64_t destroyedCount_ = 0;
 };
 
 template <class Call>

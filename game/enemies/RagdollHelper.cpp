@@ -104,6 +104,7 @@ void RagdollHelper::beginBlend() {
         anim->setEnabled(true);
     }
     state = RagdollState::blendToAnim;
+    setStepWanted(engine::BatchedStep::LateUpdate, true);
     for (BodyPart& part : bodyParts) {
         if (engine::GameObject* object = part.transform.get()) {
             part.storedRotation = object->transform().rotation();
@@ -145,6 +146,8 @@ void RagdollHelper::onLateUpdate() {
         animator->setBool(getUpFromBack_, false);
     }
     if (state != RagdollState::blendToAnim) {
+        // Nothing to lower or blend until a get-up begins (beginBlend, raiseGetUp).
+        setStepWanted(engine::BatchedStep::LateUpdate, false);
         return;
     }
     engine::Transform& own = transform();

@@ -26,7 +26,10 @@ struct EnumNames<RagdollState> {
 /// `mecanimToGetUpTransitionTime` seconds, then blends every body part from its lying pose into
 /// the animated one over `ragdollToMecanimBlendTime` seconds.
 ///
-/// The get-up bools are raised only until the late step of the frame that raised them. Because
+/// The get-up bools are raised only until the late step of the frame that raised them. Only this
+/// helper raises them, so while it is neither blending nor has raised one it has nothing to do
+/// in its late step and leaves that batch, until a get-up begins (a crowd of standing or walking
+/// enemies pays nothing for its helpers). Because
 /// scheduled operations (`CallGetUp`) run after the animators have advanced in this engine's
 /// frame, raising a bool also has the animator test its transitions at once (an advance of no
 /// time), so the get-up clip starts in that same frame.

@@ -6,6 +6,7 @@
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/scene/Instantiate.h"
 #include "game/enemies/EnemyMoves.h"
+#include "game/enemies/PlayerFacts.h"
 #include "game/enemies/RagdollHelper.h"
 #include "game/enemies/ZombieHitRelay.h"
 #include "game/level/GameController.h"
@@ -99,6 +100,7 @@ void ZombieAI::onCreate() {
     aud = self.getComponent<engine::AudioSource>();
     anim = self.getComponent<engine::Animator>();
     gameController = world().findFirst<GameController>();
+    facts_ = &world().service<PlayerFacts>();
     invoke("findPlayerWithDelay", kFindPlayerDelaySeconds);
     if (engine::GameObject* hips = HipPostion.get()) {
         savePos = hips->transform().localPosition();
@@ -130,25 +132,36 @@ void ZombieAI::findPlayerWithDelay() {
     playerTransform = found;
 }
 
+void ZombieAI::prefetchStepHandles() const {
+    navmesh.prefetchSlot();
+    anim.prefetchSlot();
+}
+
 void ZombieAI::prefetchStepData() const {
     enemy_moves::prefetchAgentAndAnimator(navmesh.get(), anim.get());
 }
 
 void ZombieAI::onUpdate() {
     if (aiState == AiState::Dummy || !gotUp) {
+        // Nothing to do until it gets up again (GotUpp, getupPositonChange).
+        setStepWanted(engine::BatchedStep::Update, false);
         return;
     }
     engine::NavMeshAgent* agent = navmesh.get();
-    if (!agent || !agent->enabled() || !player) {
+    if (!agent || !agent->enabled()) {
+        return;
+    }
+    const PlayerFacts::Player& seen = facts_->of(player, playerTransform);
+    if (!seen.object) {
         return;
     }
     const float deltaSeconds = gameObject().world().time().deltaTime;
-    const engine::Vec3 target = playerPosition();
-    const float d = glm::distance(target, gameObject().transform().position());
+    const engine::Vec3 here = gameObject().transform().position();
+    const engine::Vec3 target = seen.position(here);
+    const float d = glm::distance(target, here);
     engine::Animator* animator = anim.get();
 
-    if (shooter::PlayerController* controller = playerController();
-        controller && !(controller->currentHealth > 0.0f)) {
+    if (seen.controller && !(seen.controller->currentHealth > 0.0f)) {
         setAnimation(animator, true, false, false, false);
         if (animator) {
             animator->setBool(isEating_, false);
@@ -372,6 +385,7 @@ void ZombieAI::getupPositonChange() {
         anim->setEnabled(true);
     }
     gotUp = true;
+    setStepWanted(engine::BatchedStep::Update, true);
     engine::GameObject* revivePosition = nullptr;
     if (deathCounter >= 0 && deathCounter < static_cast<int>(RevivePosition.size())) {
         revivePosition = RevivePosition[static_cast<std::size_t>(deathCounter)].get();
@@ -409,6 +423,7 @@ void ZombieAI::runOnShotFalse() {
 
 void ZombieAI::GotUpp() {
     gotUp = true;
+    setStepWanted(engine::BatchedStep::Update, true);
 }
 
 void ZombieAI::tempALive() {
@@ -421,14 +436,14 @@ void ZombieAI::tempALive() {
 }
 
 void ZombieAI::EndAttack() {
-    if (!player) {
+    const PlayerFacts::Player& seen = facts().of(player, playerTransform);
+    if (!seen.object) {
         return;
     }
-    const float d = glm::distance(playerPosition(), gameObject().transform().position());
-    if (d < AttackDistance + kBlowReach) {
-        if (shooter::PlayerController* controller = playerController()) {
-            controller->takeDamage(vDamage, false);
-        }
+    const engine::Vec3 here = gameObject().transform().position();
+    const float d = glm::distance(seen.position(here), here);
+    if (d < AttackDistance + kBlowReach && seen.controller) {
+        seen.controller->takeDamage(vDamage, false);
     }
 }
 
@@ -473,10 +488,10 @@ void ZombieAI::ragdollGetUp() {
     }
 }
 
-engine::Vec3 ZombieAI::playerPosition() const {
-    return enemy_moves::positionOf(playerTransform, player, transform().position());
-}
-
-shooter::PlayerController* ZombieAI::playerController() {
-    return playerLookup_.of(player);
+PlayerFacts& ZombieAI::facts() {
+    // An operation may come before the creation step (a scene event on an inactive zombie).
+    if (!facts_) {
+        facts_ = &world().service<PlayerFacts>();
+    }
+    return *facts_;
 }

@@ -20,6 +20,7 @@ class PlayerController;
 class Ragdoll;
 }  // namespace shooter
 class GameController;
+class PlayerFacts;
 class ZombieHitRelay;
 
 /// The mode of a zombie: a normal brain, or a dummy that stands until it is killed.
@@ -58,9 +59,15 @@ struct EnumNames<AiState> {
 /// Every revive starts with no path (a switched-off agent forgets it): the zombie stands where it
 /// revived, idle, until the brain gives it a destination.
 ///
-/// The player's health is that of the PlayerController on `player` (looked up again whenever
-/// `player` changes); a player without one counts as alive. A zombie without a navigation agent
-/// does nothing.
+/// A dummy, and a zombie that has not got up (`gotUp` false), have nothing to do in the per-frame
+/// step and leave it; they come back when they get up (GotUpp, getupPositonChange). `aiState`
+/// and `gotUp` are the scene's and those operations' to set: a plain write to either while the
+/// zombie is out of the step is seen once it comes back.
+///
+/// The player's position is that of `playerTransform`, else of `player`; its health is that of
+/// the PlayerController on `player`, a player without one counting as alive. A crowd resolves
+/// those handles once between them (PlayerFacts) and reads the values each time. A zombie without a
+/// navigation agent does nothing.
 class ZombieAI : public engine::Component {
   public:
     // The fields read by every per-frame step come first, next to the private ones that step
@@ -88,7 +95,7 @@ class ZombieAI : public engine::Component {
 
   private:
     engine::ParamId isIdle_, isWalk_, isRun_, isAttack_, isGetHit_, isEating_;
-    enemy_moves::PlayerControllerLookup playerLookup_;
+    PlayerFacts* facts_ = nullptr;
 
   public:
     engine::Ref<engine::AudioSource> aud;
@@ -118,6 +125,7 @@ class ZombieAI : public engine::Component {
     void onCreate() override;
     void onEnable() override;
     void onUpdate() override;
+    void prefetchStepHandles() const override;
     void prefetchStepData() const override;
 
     void findPlayerWithDelay();
@@ -152,7 +160,6 @@ class ZombieAI : public engine::Component {
     /// The revive position index for a death (see the class comment).
     int drawRevivePosition();
     void ragdollGetUp();
-    /// The player's position (from `playerTransform`, else `player`).
-    engine::Vec3 playerPosition() const;
-    shooter::PlayerController* playerController();
+    /// The crowd's shared view of `player` and `playerTransform`.
+    PlayerFacts& facts();
 };

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -14,6 +18,7 @@ namespace {
 using namespace engine::log_literals;
 using engine::Log;
 using engine::LogLevel;
+using engine::LogLine;
 
 std::vector<std::string> texts(const Log& log) {
     std::vector<std::string> out;
@@ -178,6 +183,114 @@ TEST(Log, AComponentThatThrowsEveryFrameIsFoldedAndEveryErrorCounted) {
     // The first of each, then a count for each second and one for the last half second.
     EXPECT_EQ(w.log().lines().size(), 2u + folded);
     EXPECT_EQ(folded, 6u);
+}
+
+// A crowd writes the same fixed line many times a frame; the log keeps such a row as a count,
+// yet every reader sees each line, in order, with its stamp, whatever the ring drops.
+TEST(Log, RowsOfOneFixedLineReadAsSeparateLinesWhereverTheRingCutsThem) {
+    struct Write {
+        std::uint64_t frame;
+        const char* text;
+        bool literal;
+        LogLevel level = LogLevel::Info;
+    };
+    struct Case {
+        const char* what;
+        std::size_t capacity;
+        std::vector<Write> writes;
+    };
+    const Case cases[] = {
+        {"a row in one frame", 10, {{1, "a", true}, {1, "a", true}, {1, "a", true}}},
+        {"a row cut by the ring",
+         4,
+         {{1, "b", true},
+          {1, "a", true},
+          {1, "a", true},
+          {1, "a", true},
+          {1, "a", true},
+          {1, "a", true},
+          {2, "c", true}}},
+        {"a row longer than the ring",
+         3,
+         {{1, "a", true}, {1, "a", true}, {1, "a", true}, {1, "a", true}, {1, "a", true}}},
+        {"new frames, other levels and texts break rows",
+         20,
+         {{1, "a", true},
+          {2, "a", true},
+          {2, "a", true, LogLevel::Warning},
+          {2, "a", false},
+          {2, "a", true},
+          {2, "b", true},
+          {2, "a", true},
+          {3, "a", true}}},
+        {"rows wrap round the ring again and again",
+         5,
+         {{1, "a", true},
+          {1, "a", true},
+          {2, "b", true},
+          {2, "b", true},
+          {2, "b", true},
+          {3, "a", true},
+          {3, "c", false},
+          {3, "c", false},
+          {4, "a", true},
+          {4, "a", true},
+          {4, "a", true},
+          {4, "a", true},
+          {4, "a", true},
+          {4, "a", true},
+          {5, "b", true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Log log(c.capacity);
+        std::uint64_t frame = 0;
+        // Frames 2 and 3 share a time, as frames of a paused game do.
+        auto timeOf = [](std::uint64_t f) { return 0.5 * static_cast<double>(f / 2); };
+        log.setClock([&frame, timeOf] { return std::pair{frame, timeOf(frame)}; });
+        std::vector<LogLine> seen;
+        log.setSink([&seen](const engine::LogLine& line) { seen.push_back(line); });
+        // What the log must read as: the newest `capacity` lines, one by one.
+        std::vector<std::tuple<std::uint64_t, std::string, LogLevel>> expected;
+        for (const Write& write : c.writes) {
+            frame = write.frame;
+            // A literal keeps its identity only as a constant, so each text has its own.
+            const std::string_view text(write.text);
+            if (write.literal) {
+                log.write(write.level, text == "a" ? "a"_line : text == "b" ? "b"_line : "c"_line);
+            } else {
+                log.write(write.level, std::string(text));
+            }
+            expected.emplace_back(write.frame, std::string(text), write.level);
+            if (expected.size() > c.capacity) {
+                expected.erase(expected.begin());
+            }
+            ASSERT_EQ(log.lines().size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                const engine::LogLine& line = log.lines()[i];
+                EXPECT_EQ(line.frame, std::get<0>(expected[i])) << i;
+                EXPECT_EQ(line.timeSeconds, timeOf(line.frame)) << i;
+                EXPECT_EQ(line.text.view(), std::get<1>(expected[i])) << i;
+                EXPECT_EQ(line.level, std::get<2>(expected[i])) << i;
+            }
+            EXPECT_EQ(seen.back().frame, write.frame);
+            EXPECT_EQ(seen.back().text.view(), text);
+        }
+        EXPECT_EQ(seen.size(), c.writes.size()) << "the sink sees every line";
+        std::vector<std::string> read;
+        for (const auto& line : log.lines()) {
+            read.push_back(line.text.str());
+        }
+        for (const char* text : {"a", "b", "c"}) {
+            const auto n = static_cast<std::size_t>(
+                std::count_if(expected.begin(), expected.end(),
+                              [&](const auto& e) { return std::get<1>(e) == text; }));
+            EXPECT_EQ(log.count(text), n) << text;
+            EXPECT_EQ(log.contains(text), n > 0) << text;
+            EXPECT_EQ(static_cast<std::size_t>(std::count(read.begin(), read.end(), text)), n)
+                << text;
+        }
+    }
 }
 
 }  // namespace

@@ -270,4 +270,245 @@ TEST(WorldSteps, WhatAComponentDoesToTheRestOfItsRunTakesEffectAsOneAtATime) {
     }
 }
 
+// Probes "1", "2" and "3" of one type with a probe "x" of another between "1" and "2": a
+// component that leaves the per-frame batch and rejoins it keeps its place among both types.
+// `before` runs outside any step (a frame follows, after which whoever left is out of the
+// list), `between` just before the frame watched, `during` in the per-frame step of the probe
+// `actor` in that frame, and `after` between it and the next.
+TEST(WorldSteps, LeavingAndRejoiningAStepKeepsTheRulesAndTheOrder) {
+    using engine::BatchedStep;
+    struct Probes {
+        test::TestWorld& w;
+        ActingProbe* p[3];
+        Journal& journal;
+        void leave(int i) { p[i]->setStepWanted(BatchedStep::Update, false); }
+        void rejoin(int i) { p[i]->setStepWanted(BatchedStep::Update, true); }
+    };
+    using Act = void (*)(Probes&);
+    struct Case {
+        const char* what;
+        Act before;
+        Act between;
+        int actor;
+        Act during;
+        Act after;
+        Journal thisFrame;
+        Journal nextFrame;
+        std::size_t errors = 0;
+    };
+    const Journal all{"1:update", "x:update", "2:update", "3:update"};
+    const Case cases[] = {
+        {"left: not stepped, the others keep their order",
+         [](Probes& p) { p.leave(1); },
+         nullptr,
+         0,
+         nullptr,
+         nullptr,
+         {"1:update", "x:update", "3:update"},
+         {"1:update", "x:update", "3:update"}},
+        {"leaves in its own step: stepped this time only",
+         nullptr,
+         nullptr,
+         1,
+         [](Probes& p) { p.leave(1); },
+         nullptr,
+         all,
+         {"1:update", "x:update", "3:update"}},
+        {"made to leave by an earlier one of the pass: skipped at once",
+         nullptr,
+         nullptr,
+         0,
+         [](Probes& p) { p.leave(1); },
+         nullptr,
+         {"1:update", "x:update", "3:update"},
+         {"1:update", "x:update", "3:update"}},
+        {"leaves and rejoins in one pass: no gap", nullptr, nullptr, 0,
+         [](Probes& p) {
+             p.leave(1);
+             p.rejoin(1);
+         },
+         nullptr, all, all},
+        {"rejoins between frames: back in its place", [](Probes& p) { p.leave(1); },
+         [](Probes& p) { p.rejoin(1); }, 0, nullptr, nullptr, all, all},
+        {"several rejoin in any order: each in its place",
+         [](Probes& p) {
+             p.leave(2);
+             p.leave(0);
+             p.leave(1);
+         },
+         [](Probes& p) {
+             p.rejoin(2);
+             p.rejoin(0);
+         },
+         0,
+         nullptr,
+         nullptr,
+         {"1:update", "x:update", "3:update"},
+         {"1:update", "x:update", "3:update"}},
+        {"rejoins in the pass before its turn: stepped in this pass", [](Probes& p) { p.leave(1); },
+         nullptr, 0, [](Probes& p) { p.rejoin(1); }, nullptr, all, all},
+        {"rejoins in the pass after its turn: stepped from the next",
+         [](Probes& p) { p.leave(0); },
+         nullptr,
+         2,
+         [](Probes& p) { p.rejoin(0); },
+         nullptr,
+         {"x:update", "2:update", "3:update"},
+         all},
+        {"rejoins in the pass right after its turn: each steps once",
+         [](Probes& p) { p.leave(1); },
+         nullptr,
+         2,
+         [](Probes& p) { p.rejoin(1); },
+         nullptr,
+         {"1:update", "x:update", "3:update"},
+         all},
+        {"rejoins in the pass, others of the run after it still step once",
+         [](Probes& p) {
+             p.leave(1);
+             p.leave(2);
+         },
+         nullptr, 0,
+         [](Probes& p) {
+             p.rejoin(2);
+             p.rejoin(1);
+         },
+         nullptr, all, all},
+        {"switched off and on while out: still out",
+         [](Probes& p) { p.leave(1); },
+         [](Probes& p) {
+             p.p[1]->setEnabled(false);
+             p.p[1]->setEnabled(true);
+         },
+         0,
+         nullptr,
+         nullptr,
+         {"1:update", "x:update", "3:update"},
+         {"1:update", "x:update", "3:update"}},
+        {"rejoins while switched off: steps once switched on",
+         [](Probes& p) { p.leave(1); },
+         [](Probes& p) {
+             p.p[1]->setEnabled(false);
+             p.rejoin(1);
+         },
+         0,
+         nullptr,
+         [](Probes& p) { p.p[1]->setEnabled(true); },
+         {"1:update", "x:update", "3:update"},
+         {"2:enable", "1:update", "x:update", "2:update", "3:update"}},
+        {"destroyed while out",
+         [](Probes& p) { p.leave(1); },
+         [](Probes& p) { p.w.world.destroy(p.p[1]->gameObject()); },
+         0,
+         nullptr,
+         nullptr,
+         {"1:update", "x:update", "3:update", "2:disable", "2:destroy"},
+         {"1:update", "x:update", "3:update"}},
+        {"destroyed with its return pending",
+         [](Probes& p) { p.leave(1); },
+         [](Probes& p) {
+             p.rejoin(1);
+             p.w.world.destroy(p.p[1]->gameObject());
+         },
+         0,
+         nullptr,
+         nullptr,
+         {"1:update", "x:update", "2:update", "3:update", "2:disable", "2:destroy"},
+         {"1:update", "x:update", "3:update"}},
+        {"throws once back: logged, the pass goes on", [](Probes& p) { p.leave(1); },
+         [](Probes& p) {
+             p.p[1]->throwInUpdate = true;
+             p.rejoin(1);
+         },
+         0, nullptr, nullptr, all, all, 2},
+        {"one made now and out before its first activation: started, stepped once back",
+         nullptr,
+         [](Probes& p) {
+             engine::World::BuildScope scope(p.w.world);
+             auto& added = p.w.object("4").template addComponent<ActingProbe>();
+             added.journal = &p.journal;
+             added.label = "4";
+             added.setStepWanted(BatchedStep::Update, false);
+         },
+         0,
+         nullptr,
+         [](Probes& p) {
+             for (ActingProbe* probe : p.w.world.findAll<ActingProbe>()) {
+                 probe->setStepWanted(BatchedStep::Update, true);
+             }
+         },
+         {"4:start", "1:update", "x:update", "2:update", "3:update"},
+         {"1:update", "x:update", "2:update", "3:update", "4:update"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Journal journal;  // outlives the world, whose teardown still writes to it
+        test::TestWorld w;
+        Probes probes{w, {}, journal};
+        for (const char* label : {"1", "x", "2", "3"}) {
+            if (std::string_view(label) == "x") {
+                addProbe(w.object(label), journal, label);
+                continue;
+            }
+            engine::World::BuildScope scope(w.world);
+            auto& probe = w.object(label).addComponent<ActingProbe>();
+            probe.journal = &journal;
+            probe.label = label;
+            probes.p[label[0] - '1'] = &probe;
+        }
+        w.frame();
+        if (c.before) {
+            c.before(probes);
+            w.frame();
+        }
+        if (c.between) {
+            c.between(probes);
+        }
+        if (c.during) {
+            probes.p[c.actor]->act = [&] { c.during(probes); };
+        }
+        auto watched = [&journal] {
+            Journal kept =
+                only(journal, {"create", "enable", "disable", "start", "update", "destroy"});
+            journal.clear();
+            return kept;
+        };
+        journal.clear();
+        w.frame();
+        EXPECT_EQ(watched(), c.thisFrame);
+        if (c.after) {
+            c.after(probes);
+        }
+        w.frame();
+        EXPECT_EQ(watched(), c.nextFrame);
+        EXPECT_EQ(w.log().errorCount(), c.errors);
+    }
+}
+
+// Leaving one step's batch leaves the type's other steps alone.
+TEST(WorldSteps, LeavingOneStepKeepsTheOthers) {
+    using engine::BatchedStep;
+    struct Case {
+        BatchedStep left;
+        Journal frame;
+    };
+    const Case cases[] = {
+        {BatchedStep::Update, {"p:physics", "p:late"}},
+        {BatchedStep::LateUpdate, {"p:physics", "p:update"}},
+        {BatchedStep::PhysicsStep, {"p:update", "p:late"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.left));
+        Journal journal;  // outlives the world, whose teardown still writes to it
+        test::TestWorld w;
+        auto& probe = addProbe(w.object(), journal, "p");
+        w.frame(0.02f);
+        probe.setStepWanted(c.left, false);
+        EXPECT_FALSE(probe.stepWanted(c.left));
+        journal.clear();
+        w.frame(0.02f);
+        EXPECT_EQ(journal, c.frame);
+    }
+}
+
 }  // namespace

@@ -598,6 +598,35 @@ TEST_F(ZombieBrain, ARevivedZombieStandsIdleWhereItRevivedInsteadOfWalkingOnToIt
     }
 }
 
+// A zombie that has not got up has nothing to do each frame; once up again its brain runs as
+// before: it chases a player who comes near.
+TEST_F(ZombieBrain, ARevivedZombieChasesAgainOnceUp) {
+    struct Case {
+        const char* name;
+        bool onTheSpot;
+        double reviveSeconds;
+    };
+    for (const Case& c :
+         {Case{"on the spot, up through GotUpp", true, 7.5}, Case{"at a position", false, 100.0}}) {
+        SCOPED_TRACE(c.name);
+        test::TestWorld world;
+        ZombieFixture level(world);
+        Zombie z = level.zombie({.revivePositions = {{10.0f, 0.0f, 0.0f}, {20.0f, 0.0f, 0.0f}}});
+        z.ai->reviveOnPosOnce = c.onTheSpot;
+        ZombieAI::TempCounter = 1.0f;
+        world.frames(15);
+        z.ai->Damage(100);
+        ASSERT_FALSE(z.ai->gotUp);
+        level.advance(c.reviveSeconds + 0.25, 0.25f);
+        ASSERT_TRUE(z.ai->gotUp);
+        level.placePlayer(z, {4.0f, 0.0f, 0.0f});
+        const Vec3 revivedAt = z.position();
+        level.advance(1.0);
+        EXPECT_TRUE(z.anim("isRun"));
+        EXPECT_GT(flatDistance(z.position(), revivedAt), 0.5f) << "it runs at the player";
+    }
+}
+
 // --- wiring -----------------------------------------------------------------------------------
 
 TEST_F(ZombieBrain, CreationLinksEveryHitRelayOfTheBodyToTheZombie) {
