@@ -132,7 +132,9 @@ void ZombieAI::findPlayerWithDelay() {
     playerTransform = found;
 }
 
-void ZombieAI::prefetchStepHandles() const {
+// The optimiser takes a function that only asks for memory for one without effect, and drops
+// the call (noipa keeps it).
+[[gnu::noipa]] void ZombieAI::prefetchStepHandles() const {
     navmesh.prefetchSlot();
     anim.prefetchSlot();
 }
