@@ -1,6 +1,9 @@
 // The animator's share of a zombie's frame: six bool parameters set five times a frame through
 // resolved ids, then the per-frame advance (transitions, time, events), for 10,000 animators.
 // The whole brain of a zombie, animation included, should stay under 100 ns a frame.
+//
+// The second argument says how the animators are made: 0, each described on its own (every one
+// has its own set-up); 1, as a level makes its zombies, copies of one template sharing theirs.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -9,6 +12,7 @@
 #include "engine/animation/AnimationSystem.h"
 #include "engine/animation/Animator.h"
 #include "engine/core/World.h"
+#include "engine/scene/Instantiate.h"
 
 namespace {
 
@@ -51,15 +55,30 @@ void describe(engine::Animator& a) {
     }
 }
 
-std::vector<Zombie> makeZombies(engine::World& world, int count) {
+engine::Animator& describedZombie(engine::World& world) {
+    auto& object = world.createObject("zombie");
+    engine::World::BuildScope scope(world);
+    object.addComponent<BenchZombie>();
+    auto& animator = object.addComponent<engine::Animator>();
+    describe(animator);
+    return animator;
+}
+
+std::vector<Zombie> makeZombies(engine::World& world, const benchmark::State& state) {
+    const auto count = static_cast<int>(state.range(0));
+    const bool copies = state.range(1) != 0;
+    engine::GameObject* original = nullptr;
+    if (copies) {
+        original = &describedZombie(world).gameObject();
+        original->setActive(false);
+    }
     std::vector<Zombie> zombies;
     zombies.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        auto& object = world.createObject("zombie");
-        engine::World::BuildScope scope(world);
-        object.addComponent<BenchZombie>();
-        auto& animator = object.addComponent<engine::Animator>();
-        describe(animator);
+        engine::Animator& animator =
+            copies ? *engine::instantiate(*original).getComponent<engine::Animator>()
+                   : describedZombie(world);
+        animator.gameObject().setActive(true);
         Zombie z{&animator, {}};
         for (std::size_t p = 0; p < kParams.size(); ++p) {
             z.ids[p] = animator.paramId(kParams[p]);
@@ -95,7 +114,7 @@ void perAnimator(benchmark::State& state) {
 // Setting the parameters and the advance, as one frame of the game does them.
 void animatorFrame(benchmark::State& state) {
     engine::World world;
-    auto zombies = makeZombies(world, static_cast<int>(state.range(0)));
+    auto zombies = makeZombies(world, state);
     auto& system = world.service<engine::AnimationSystem>();
     std::uint64_t frame = 0;
     for (auto _ : state) {
@@ -104,12 +123,12 @@ void animatorFrame(benchmark::State& state) {
     }
     perAnimator(state);
 }
-BENCHMARK(animatorFrame)->Arg(10'000)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(animatorFrame)->ArgsProduct({{10'000, 100}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 // The thirty parameter sets alone.
 void animatorParameterSets(benchmark::State& state) {
     engine::World world;
-    auto zombies = makeZombies(world, static_cast<int>(state.range(0)));
+    auto zombies = makeZombies(world, state);
     std::uint64_t frame = 0;
     for (auto _ : state) {
         setParameters(zombies, frame++);
@@ -117,12 +136,14 @@ void animatorParameterSets(benchmark::State& state) {
     }
     perAnimator(state);
 }
-BENCHMARK(animatorParameterSets)->Arg(10'000)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(animatorParameterSets)
+    ->ArgsProduct({{10'000, 100}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 // The advance alone, with the parameters holding still (no transitions fire).
 void animatorAdvance(benchmark::State& state) {
     engine::World world;
-    auto zombies = makeZombies(world, static_cast<int>(state.range(0)));
+    auto zombies = makeZombies(world, state);
     setParameters(zombies, 0);
     auto& system = world.service<engine::AnimationSystem>();
     for (auto _ : state) {
@@ -130,12 +151,12 @@ void animatorAdvance(benchmark::State& state) {
     }
     perAnimator(state);
 }
-BENCHMARK(animatorAdvance)->Arg(10'000)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(animatorAdvance)->ArgsProduct({{10'000, 100}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 // The same frame driven through the whole world step (engine dispatch included).
 void animatorWorldStep(benchmark::State& state) {
     engine::World world;
-    auto zombies = makeZombies(world, static_cast<int>(state.range(0)));
+    auto zombies = makeZombies(world, state);
     std::uint64_t frame = 0;
     for (auto _ : state) {
         setParameters(zombies, frame++);
@@ -143,6 +164,6 @@ void animatorWorldStep(benchmark::State& state) {
     }
     perAnimator(state);
 }
-BENCHMARK(animatorWorldStep)->Arg(10'000)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(animatorWorldStep)->ArgsProduct({{10'000, 100}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -122,4 +122,44 @@ void agentsFrame(benchmark::State& state) {
 // Ten seconds of play at 60 frames per second.
 BENCHMARK(agentsFrame)->Unit(benchmark::kMillisecond)->Iterations(600);
 
+/// One frame of 10,000 agents with nothing to do, as a crowd that stands or has arrived: half
+/// were never given a destination, the other half walked a step and arrived. A few wander on.
+void restingAgentsFrame(benchmark::State& state) {
+    auto world = makeLevel();
+    auto& nav = world->service<engine::NavigationWorld>();
+    world->notifySceneLoaded(world->currentScene());
+    std::mt19937 random(7);
+    std::vector<engine::NavMeshAgent*> wanderers;
+    for (int i = 0; i < kTargets; ++i) {
+        engine::GameObject& object = world->createObject("wanderer");
+        object.transform().setPosition(randomPointOnMesh(nav, random));
+        wanderers.push_back(&object.addComponent<engine::NavMeshAgent>());
+    }
+    for (int i = 0; i < kAgents; ++i) {
+        engine::GameObject& object = world->createObject("agent");
+        const Vec3 at = randomPointOnMesh(nav, random);
+        object.transform().setPosition(at);
+        auto& agent = object.addComponent<engine::NavMeshAgent>();
+        if (i % 2 == 1) {
+            agent.setDestination(at + Vec3{0.2f, 0.0f, 0.0f});
+        }
+    }
+    // Long enough for every walker to arrive.
+    for (int i = 0; i < 30; ++i) {
+        world->step(kFrameSeconds);
+    }
+    for (auto _ : state) {
+        for (engine::NavMeshAgent* agent : wanderers) {
+            if (!agent->hasPath()) {
+                agent->setDestination(randomPointOnMesh(nav, random));
+            }
+        }
+        world->step(kFrameSeconds);
+    }
+    state.counters["agent_frame"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kAgents,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(restingAgentsFrame)->Unit(benchmark::kMillisecond)->Iterations(600);
+
 }  // namespace

@@ -241,12 +241,13 @@ void loadTenThousandObjectsAsync(benchmark::State& state) {
 }
 BENCHMARK(loadTenThousandObjectsAsync)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// The JSON reading alone (the first half of the parse frame): time and peak heap, the text read
-// in place as the scene manager reads it.
+// The JSON reading alone (the first half of the parse frame): time, peak heap and pieces, the
+// text read in place as the scene manager reads it.
 void readJsonOnly(benchmark::State& state) {
     const auto folder = writeScene();
     const std::string text = engine::SceneFile::readText(folder / "Big.json");
     std::size_t worstPeak = 0;
+    std::size_t pieces = 0;
     for (auto _ : state) {
         const std::size_t before = liveBytes.load();
         peakBytes.store(before);
@@ -254,10 +255,13 @@ void readJsonOnly(benchmark::State& state) {
             const auto document =
                 engine::SceneFile::parseJson(text, "Big.json", text.capacity() - text.size());
             benchmark::DoNotOptimize(document);
+            pieces = document.pieces();
         }
         worstPeak = std::max(worstPeak, peakBytes.load() - before);
     }
     state.counters["peak_heap_MB"] = static_cast<double>(worstPeak) / (1024.0 * 1024.0);
+    // How many pieces simdjson read the text in (0: at once).
+    state.counters["pieces"] = static_cast<double>(pieces);
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(readJsonOnly)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -126,6 +126,25 @@ const engine::Registration<FuzzProbe> probeRegistration("FuzzProbe", [](auto& t)
 
 using test::toNlohmann;
 
+// Read in pieces (every container split, and only the longer ones), a text must read as it
+// does at once: the same values in the same places, or the same error.
+void checkPiecesReadAlike(std::string_view text, const engine::JsonDocument* atOnce,
+                          const std::string& error) {
+    for (const engine::JsonDocument::Pieces pieces :
+         {engine::JsonDocument::Pieces{0, 0}, engine::JsonDocument::Pieces{16, 4}}) {
+        try {
+            const auto document = engine::JsonDocument::parse(text, 0, pieces);
+            if (!atOnce || !test::sameDocument(document.root(), atOnce->root())) {
+                std::abort();
+            }
+        } catch (const engine::JsonDocument::SyntaxError& e) {
+            if (atOnce || e.what() + std::string(" at ") + e.path() != error) {
+                std::abort();
+            }
+        }
+    }
+}
+
 void checkJsonAgainstReference(std::string_view text) {
     // nlohmann/json ends its input at a NUL byte; no JSON text holds one, so it is an error here.
     if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
@@ -144,11 +163,13 @@ void checkJsonAgainstReference(std::string_view text) {
         referenceAccepts = false;
     }
     try {
-        const auto document = engine::JsonDocument::parse(text);
+        const auto document = engine::JsonDocument::parse(text, 0, engine::JsonDocument::kAtOnce);
         if (!referenceAccepts || toNlohmann(document.root()) != expected) {
             std::abort();
         }
+        checkPiecesReadAlike(text, &document, "");
     } catch (const engine::JsonDocument::SyntaxError& e) {
+        checkPiecesReadAlike(text, nullptr, e.what() + std::string(" at ") + e.path());
         // The two refusals of the reader's own: deep nesting and a member named twice (which
         // the reference reads, keeping the last).
         const bool ownRefusal = e.reason() == "nested too deeply" ||

@@ -12,8 +12,16 @@ void AnimationSystem::afterUpdate(float deltaSeconds) {
     if (holes_ > 0) {
         compact();
     }
+    // Each advance reads one animator spread over the heap: ask for the ones a few places
+    // ahead first, so that their reads overlap.
+    constexpr std::size_t kAhead = 8;
     const std::size_t count = animators_.size();
     for (std::size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            if (const Animator* ahead = animators_[i + kAhead]) {
+                ahead->prefetchAdvance();
+            }
+        }
         if (Animator* animator = animators_[i]) {
             animator->advance(deltaSeconds);
         }

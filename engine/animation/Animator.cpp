@@ -23,7 +23,6 @@ const engine::Registration<Animator> registration("Animator", [](auto& t) {
     t.field("speed", &Animator::speed);
 });
 
-constexpr std::string_view kAnyState = "Any";
 // More wraps of a looping state than this in one advance skip their events: one huge frame must
 // not call an event thousands of times.
 constexpr int kMaxWrapsPerAdvance = 64;
@@ -31,45 +30,6 @@ constexpr int kMaxWrapsPerAdvance = 64;
 const std::string& emptyName() {
     static const std::string empty;
     return empty;
-}
-
-const char* kindName(AnimatorParameterKind kind) {
-    switch (kind) {
-        case AnimatorParameterKind::Bool:
-            return "Bool";
-        case AnimatorParameterKind::Int:
-            return "Int";
-        case AnimatorParameterKind::Float:
-            return "Float";
-        case AnimatorParameterKind::Trigger:
-            return "Trigger";
-    }
-    return "?";
-}
-
-const char* modeName(AnimatorConditionMode mode) {
-    for (const auto& [name, value] : EnumNames<AnimatorConditionMode>::values) {
-        if (value == mode) {
-            return name;
-        }
-    }
-    return "?";
-}
-
-bool modeFits(AnimatorConditionMode mode, AnimatorParameterKind kind) {
-    using M = AnimatorConditionMode;
-    switch (kind) {
-        case AnimatorParameterKind::Bool:
-            return mode == M::If || mode == M::IfNot;
-        case AnimatorParameterKind::Trigger:
-            return mode == M::If;
-        case AnimatorParameterKind::Int:
-            return mode == M::Greater || mode == M::Less || mode == M::Equals ||
-                   mode == M::NotEqual;
-        case AnimatorParameterKind::Float:
-            return mode == M::Greater || mode == M::Less;
-    }
-    return false;
 }
 
 bool isFlag(AnimatorParameterKind kind) {
@@ -118,169 +78,46 @@ void Animator::report(std::string text) const {
 
 void Animator::build() {
     built_ = true;
-    states_.clear();
-    events_.clear();
-    conditions_.clear();
-    anyTransitions_.clear();
-    stateTransitions_.clear();
-    transitionStart_.clear();
+    graph_ = AnimatorGraph::of(parameters, states, transitions, defaultState);
+    const Graph& graph = *graph_;
+    for (const std::string& problem : graph.problems) {
+        report(problem);
+    }
+    boolMask_ = graph.boolMask;
+    triggerMask_ = graph.triggerMask;
+    params_ = graph.params.data();
+    paramCount_ = static_cast<std::uint32_t>(graph.params.size());
+    states_ = graph.states.data();
+    const std::size_t wordCount = graph.defaultWords.size();
+    if (wordCount <= kInlineWords) {
+        moreWords_.reset();
+        words_ = inlineWords_;
+    } else {
+        moreWords_ = std::make_unique<std::uint32_t[]>(wordCount);
+        words_ = moreWords_.get();
+    }
+    std::copy(graph.defaultWords.begin(), graph.defaultWords.end(), words_);
+    flags_ = graph.defaultFlags;
     current_ = Cursor{};
     next_ = Cursor{};
     transitioning_ = false;
-    anyTimed_ = false;
+    anyTimed_ = graph.anyTimed;
     switched();
-
-    std::vector<ParamSlot> slots;
-    slots.reserve(parameters.size());
-    for (std::size_t i = 0; i < parameters.size(); ++i) {
-        const AnimatorParameter& p = parameters[i];
-        ParamSlot slot;
-        slot.kind = p.kind;
-        slot.flag = p.defaultValue != 0.0f;
-        if (p.kind == AnimatorParameterKind::Int) {
-            slot.integer = static_cast<int>(std::lround(p.defaultValue));
-        } else {
-            slot.number = p.defaultValue;
-        }
-        slots.push_back(slot);
-        for (std::size_t j = 0; j < i; ++j) {
-            if (parameters[j].name == p.name) {
-                report(
-                    fmt::format("two parameters are called \"{}\"; the first one is used", p.name));
-                break;
-            }
-        }
+    if (graph.initialState != Graph::kNone) {
+        enter(graph.initialState, 0.0f);
     }
-    paramCount_ = static_cast<std::uint32_t>(slots.size());
-    if (slots.size() <= kInlineParams) {
-        std::copy(slots.begin(), slots.end(), inlineParams_);
-        moreParams_.clear();
-        params_ = inlineParams_;
-    } else {
-        moreParams_ = std::move(slots);
-        params_ = moreParams_.data();
-    }
-
-    for (const AnimatorState& s : states) {
-        CompiledState state;
-        state.name = s.name;
-        state.lengthSeconds = std::max(s.lengthSeconds, 0.0f);
-        state.loop = s.loop;
-        state.firstEvent = static_cast<std::uint32_t>(events_.size());
-        state.eventCount = static_cast<std::uint32_t>(s.events.size());
-        events_.insert(events_.end(), s.events.begin(), s.events.end());
-        std::stable_sort(events_.begin() + state.firstEvent, events_.end(),
-                         [](const AnimatorEvent& a, const AnimatorEvent& b) {
-                             return a.timeSeconds < b.timeSeconds;
-                         });
-        if (s.name == kAnyState) {
-            report("a state may not be called \"Any\" (transitions use it for every state)");
-        }
-        states_.push_back(std::move(state));
-        if (findState(s.name).index != states_.size() - 1) {
-            report(fmt::format("two states are called \"{}\"; the first one is used", s.name));
-        }
-    }
-
-    std::vector<std::pair<std::uint32_t, CompiledTransition>> leaving;
-    for (std::size_t i = 0; i < transitions.size(); ++i) {
-        const AnimatorTransition& t = transitions[i];
-        const std::string where = fmt::format("transition {} ({} -> {})", i, t.from, t.to);
-        const bool fromAny = t.from == kAnyState;
-        const StateId from = fromAny ? StateId{} : findState(t.from);
-        const StateId to = findState(t.to);
-        if (!fromAny && !from.valid()) {
-            report(fmt::format("{}: no state \"{}\"; left out", where, t.from));
-            continue;
-        }
-        if (!to.valid()) {
-            report(fmt::format("{}: no state \"{}\"; left out", where, t.to));
-            continue;
-        }
-        CompiledTransition compiled;
-        compiled.to = to.index;
-        compiled.durationSeconds = t.durationSeconds;
-        compiled.hasExitTime = t.hasExitTime;
-        compiled.exitTime = t.exitTime;
-        compiled.firstCondition = static_cast<std::uint32_t>(conditions_.size());
-        bool usable = true;
-        for (const AnimatorCondition& c : t.conditions) {
-            const ParamId param = findParam(c.parameter);
-            if (!param.valid()) {
-                report(fmt::format("{}: no parameter \"{}\"; left out", where, c.parameter));
-                usable = false;
-                break;
-            }
-            const AnimatorParameterKind kind = params_[param.index].kind;
-            if (!modeFits(c.mode, kind)) {
-                report(fmt::format("{}: a {} parameter (\"{}\") cannot be tested with {}; left out",
-                                   where, kindName(kind), c.parameter, modeName(c.mode)));
-                usable = false;
-                break;
-            }
-            conditions_.push_back({param.index, c.mode, c.threshold});
-        }
-        if (!usable) {
-            conditions_.resize(compiled.firstCondition);
-            continue;
-        }
-        compiled.conditionCount =
-            static_cast<std::uint32_t>(conditions_.size()) - compiled.firstCondition;
-        if (compiled.hasExitTime) {
-            (fromAny ? anyTimed_ : states_[from.index].timed) = true;
-        }
-        if (fromAny) {
-            anyTransitions_.push_back(compiled);
-        } else {
-            leaving.emplace_back(from.index, compiled);
-        }
-    }
-    std::stable_sort(leaving.begin(), leaving.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    transitionStart_.assign(states_.size() + 1, 0);
-    for (const auto& [from, compiled] : leaving) {
-        ++transitionStart_[from + 1];
-        stateTransitions_.push_back(compiled);
-    }
-    for (std::size_t i = 1; i < transitionStart_.size(); ++i) {
-        transitionStart_[i] += transitionStart_[i - 1];
-    }
-
-    if (states_.empty()) {
-        return;
-    }
-    StateId initial{0};
-    if (!defaultState.empty()) {
-        initial = findState(defaultState);
-        if (!initial.valid()) {
-            report(fmt::format("no default state \"{}\"; starting in \"{}\"", defaultState,
-                               states_.front().name));
-            initial = StateId{0};
-        }
-    }
-    enter(initial.index, 0.0f);
 }
 
 // --- parameters ---------------------------------------------------------------------------------
 
 ParamId Animator::paramId(std::string_view name) {
     ensureBuilt();
-    return findParam(name);
-}
-
-ParamId Animator::findParam(std::string_view name) const {
-    const std::size_t known = std::min<std::size_t>(parameters.size(), paramCount_);
-    for (std::size_t i = 0; i < known; ++i) {
-        if (parameters[i].name == name) {
-            return ParamId{static_cast<std::uint32_t>(i)};
-        }
-    }
-    return ParamId{};
+    return ParamId{graph_->findParam(name)};
 }
 
 ParamId Animator::namedParam(std::string_view name) const {
     ensureBuilt();
-    const ParamId id = findParam(name);
+    const ParamId id{graph_->findParam(name)};
     if (!id.valid()) {
         world().log().warning(
             fmt::format("Animator on '{}' has no parameter \"{}\"", gameObject().name(), name));
@@ -288,54 +125,54 @@ ParamId Animator::namedParam(std::string_view name) const {
     return id;
 }
 
-Animator::ParamSlot* Animator::writableSlow(ParamId id, AnimatorParameterKind kind) {
+const Animator::Param* Animator::writableSlow(ParamId id, AnimatorParameterKind kind) {
     ensureBuilt();
     if (id.index >= paramCount_) {
         return nullptr;
     }
-    ParamSlot& slot = params_[id.index];
-    if (slot.kind == kind) {
-        return &slot;
+    const Param& p = params_[id.index];
+    if (p.kind == kind) {
+        return &p;
     }
     world().log().warning(fmt::format("Animator on '{}': parameter \"{}\" is of kind {}, not {}",
-                                      gameObject().name(), parameters[id.index].name,
-                                      kindName(slot.kind), kindName(kind)));
+                                      gameObject().name(), graph_->paramNames[id.index],
+                                      parameterKindName(p.kind), parameterKindName(kind)));
     return nullptr;
 }
 
-const Animator::ParamSlot* Animator::readable(ParamId id,
-                                              bool (*accepts)(AnimatorParameterKind)) const {
+const Animator::Param* Animator::readable(ParamId id,
+                                          bool (*accepts)(AnimatorParameterKind)) const {
     ensureBuilt();
     if (id.index >= paramCount_) {
         return nullptr;
     }
-    const ParamSlot& slot = params_[id.index];
-    if (!accepts(slot.kind)) {
+    const Param& p = params_[id.index];
+    if (!accepts(p.kind)) {
         world().log().warning(fmt::format("Animator on '{}': parameter \"{}\" is of kind {}",
-                                          gameObject().name(), parameters[id.index].name,
-                                          kindName(slot.kind)));
+                                          gameObject().name(), graph_->paramNames[id.index],
+                                          parameterKindName(p.kind)));
         return nullptr;
     }
-    return &slot;
+    return &p;
 }
 
 void Animator::prefetchParameters() const {
-    prefetchRange(&params_, &inlineParams_[kInlineParams]);
+    prefetchRange(&boolMask_, &anyTimed_ + 1);
 }
 
 bool Animator::getBool(ParamId id) const {
-    const ParamSlot* slot = readable(id, isFlag);
-    return slot && slot->flag;
+    const Param* p = readable(id, isFlag);
+    return p && flag(p->slot);
 }
 
 int Animator::getInt(ParamId id) const {
-    const ParamSlot* slot = readable(id, isInt);
-    return slot ? slot->integer : 0;
+    const Param* p = readable(id, isInt);
+    return p ? static_cast<int>(words_[p->slot]) : 0;
 }
 
 float Animator::getFloat(ParamId id) const {
-    const ParamSlot* slot = readable(id, isFloat);
-    return slot ? slot->number : 0.0f;
+    const Param* p = readable(id, isFloat);
+    return p ? std::bit_cast<float>(words_[p->slot]) : 0.0f;
 }
 
 bool Animator::getBool(std::string_view name) const {
@@ -354,21 +191,12 @@ float Animator::getFloat(std::string_view name) const {
 
 StateId Animator::stateId(std::string_view name) {
     ensureBuilt();
-    return findState(name);
-}
-
-StateId Animator::findState(std::string_view name) const {
-    for (std::size_t i = 0; i < states_.size(); ++i) {
-        if (states_[i].name == name) {
-            return StateId{static_cast<std::uint32_t>(i)};
-        }
-    }
-    return StateId{};
+    return StateId{graph_->findState(name)};
 }
 
 StateId Animator::namedState(std::string_view name) const {
     ensureBuilt();
-    const StateId id = findState(name);
+    const StateId id{graph_->findState(name)};
     if (!id.valid()) {
         world().log().warning(
             fmt::format("Animator on '{}' has no state \"{}\"", gameObject().name(), name));
@@ -382,7 +210,7 @@ void Animator::play(std::string_view state) {
 
 void Animator::play(StateId state) {
     ensureBuilt();
-    if (state.index >= states_.size()) {
+    if (state.index >= graph_->states.size()) {
         return;
     }
     if (transitioning_) {
@@ -404,7 +232,7 @@ void Animator::playFrom(std::string_view state, float timeSeconds) {
 
 void Animator::playFrom(StateId state, float timeSeconds) {
     ensureBuilt();
-    if (state.index < states_.size()) {
+    if (state.index < graph_->states.size()) {
         enter(state.index, timeSeconds);
     }
 }
@@ -415,7 +243,7 @@ void Animator::crossFade(std::string_view state, float durationSeconds) {
 
 void Animator::crossFade(StateId state, float durationSeconds) {
     ensureBuilt();
-    if (state.index >= states_.size()) {
+    if (state.index >= graph_->states.size()) {
         return;
     }
     const std::uint32_t target = transitioning_ ? next_.state : current_.state;
@@ -428,13 +256,13 @@ void Animator::crossFadeNormalized(std::string_view state, float normalizedDurat
     ensureBuilt();
     const StateId id = namedState(state);
     const float length =
-        current_.state < states_.size() ? states_[current_.state].lengthSeconds : 0.0f;
+        current_.state < graph_->states.size() ? states_[current_.state].lengthSeconds : 0.0f;
     crossFade(id, normalizedDuration * length);
 }
 
 const std::string& Animator::currentStateName() const {
     ensureBuilt();
-    return current_.state < states_.size() ? states_[current_.state].name : emptyName();
+    return current_.state < graph_->states.size() ? states_[current_.state].name : emptyName();
 }
 
 StateId Animator::currentState() const {
@@ -484,16 +312,14 @@ Transform* Animator::boneTransform(HumanBone bone) const {
 // --- advancing ----------------------------------------------------------------------------------
 
 Animator::Cursor Animator::cursorAt(std::uint32_t state, float timeSeconds) const {
-    const CompiledState& s = states_[state];
+    const Graph::State& s = states_[state];
     Cursor cursor;
     cursor.state = state;
     cursor.lengthSeconds = s.lengthSeconds;
-    cursor.loop = s.loop && s.lengthSeconds > 0.0f;
+    cursor.loop = s.loop;
     cursor.timed = s.timed;
-    cursor.firstEvent = s.firstEvent;
-    cursor.eventCount = s.eventCount;
     float t = std::max(timeSeconds, 0.0f);
-    if (cursor.loop) {
+    if (s.loop) {
         const float passes = std::floor(t / s.lengthSeconds);
         cursor.passes = static_cast<std::uint32_t>(passes);
         t -= passes * s.lengthSeconds;
@@ -502,7 +328,7 @@ Animator::Cursor Animator::cursorAt(std::uint32_t state, float timeSeconds) cons
     }
     cursor.timeSeconds = t;
     // Events before the starting time count as passed; one exactly at it is still to come.
-    const auto first = events_.begin() + s.firstEvent;
+    const auto first = graph_->events.begin() + s.firstEvent;
     const auto last = first + s.eventCount;
     const auto next = std::lower_bound(
         first, last, t, [](const AnimatorEvent& e, float v) { return e.timeSeconds < v; });
@@ -511,9 +337,10 @@ Animator::Cursor Animator::cursorAt(std::uint32_t state, float timeSeconds) cons
 }
 
 void Animator::seekEvent(Cursor& cursor, std::uint32_t nextEvent) const {
+    const Graph::State& s = states_[cursor.state];
     cursor.nextEvent = nextEvent;
-    cursor.nextEventSeconds = nextEvent < cursor.eventCount
-                                  ? events_[cursor.firstEvent + nextEvent].timeSeconds
+    cursor.nextEventSeconds = nextEvent < s.eventCount
+                                  ? graph_->events[s.firstEvent + nextEvent].timeSeconds
                                   : std::numeric_limits<float>::infinity();
 }
 
@@ -554,19 +381,19 @@ float Animator::normalizedTime(const Cursor& cursor) const {
     return static_cast<float>(cursor.passes) + cursor.timeSeconds / cursor.lengthSeconds;
 }
 
-bool Animator::holds(const CompiledCondition& c) const {
-    const ParamSlot& p = params_[c.param];
+bool Animator::holds(const Graph::Condition& c) const {
+    const Param& p = params_[c.param];
     float value = 0.0f;
     switch (p.kind) {
         case AnimatorParameterKind::Bool:
         case AnimatorParameterKind::Trigger:
-            value = p.flag ? 1.0f : 0.0f;
+            value = flag(p.slot) ? 1.0f : 0.0f;
             break;
         case AnimatorParameterKind::Int:
-            value = static_cast<float>(p.integer);
+            value = static_cast<float>(static_cast<int>(words_[p.slot]));
             break;
         case AnimatorParameterKind::Float:
-            value = p.number;
+            value = std::bit_cast<float>(words_[p.slot]);
             break;
     }
     switch (c.mode) {
@@ -586,11 +413,11 @@ bool Animator::holds(const CompiledCondition& c) const {
     return false;
 }
 
-bool Animator::ready(const CompiledTransition& t, const Cursor& at) const {
+bool Animator::ready(const Graph::Transition& t, const Cursor& at) const {
     if (t.hasExitTime && normalizedTime(at) < t.exitTime) {
         return false;
     }
-    const CompiledCondition* c = conditions_.data() + t.firstCondition;
+    const Graph::Condition* c = graph_->conditions.data() + t.firstCondition;
     for (std::uint32_t i = 0; i < t.conditionCount; ++i) {
         if (!holds(c[i])) {
             return false;
@@ -599,11 +426,11 @@ bool Animator::ready(const CompiledTransition& t, const Cursor& at) const {
     return true;
 }
 
-void Animator::take(const CompiledTransition& t) {
+void Animator::take(const Graph::Transition& t) {
     for (std::uint32_t i = 0; i < t.conditionCount; ++i) {
-        ParamSlot& p = params_[conditions_[t.firstCondition + i].param];
+        const Param& p = params_[graph_->conditions[t.firstCondition + i].param];
         if (p.kind == AnimatorParameterKind::Trigger) {
-            p.flag = false;
+            flagWord(p.slot) &= ~(1u << (p.slot % 32));
         }
     }
     startFade(t.to, t.durationSeconds);
@@ -611,8 +438,9 @@ void Animator::take(const CompiledTransition& t) {
 
 void Animator::evaluateTransitions() {
     needsEvaluation_ = false;
+    const Graph& graph = *graph_;
     const Cursor& at = transitioning_ ? next_ : current_;
-    for (const CompiledTransition& t : anyTransitions_) {
+    for (const Graph::Transition& t : graph.anyTransitions) {
         if (t.to != at.state && ready(t, at)) {
             take(t);
             return;
@@ -621,10 +449,10 @@ void Animator::evaluateTransitions() {
     if (transitioning_) {
         return;
     }
-    const std::uint32_t end = transitionStart_[current_.state + 1];
-    for (std::uint32_t i = transitionStart_[current_.state]; i < end; ++i) {
-        if (ready(stateTransitions_[i], current_)) {
-            take(stateTransitions_[i]);
+    const std::uint32_t end = graph.transitionStart[current_.state + 1];
+    for (std::uint32_t i = graph.transitionStart[current_.state]; i < end; ++i) {
+        if (ready(graph.stateTransitions[i], current_)) {
+            take(graph.stateTransitions[i]);
             return;
         }
     }
@@ -689,8 +517,9 @@ bool Animator::advanceCursor(Cursor& cursor, float stepSeconds, bool fire) {
 bool Animator::fireUpTo(Cursor& cursor, float timeSeconds) {
     const std::uint32_t generation = generation_;
     while (cursor.nextEventSeconds <= timeSeconds) {
-        // A copy: the operation may rebuild this animator and free the event table.
-        const std::string operation = events_[cursor.firstEvent + cursor.nextEvent].operation;
+        // A copy: the operation may rebuild this animator and free the graph.
+        const std::string operation =
+            graph_->events[states_[cursor.state].firstEvent + cursor.nextEvent].operation;
         seekEvent(cursor, cursor.nextEvent + 1);
         fireEvent(operation, cursor.state);
         if (generation_ != generation || !isActiveAndEnabled()) {

@@ -1,13 +1,18 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/animation/AnimatorDefinition.h"
+#include "engine/animation/AnimatorGraph.h"
 #include "engine/animation/HumanBone.h"
 #include "engine/core/Component.h"
+#include "engine/core/Prefetch.h"
+#include "engine/core/SharedList.h"
 
 namespace engine {
 
@@ -38,9 +43,13 @@ struct StateId {
 /// multiplier of the frame time; negative counts as 0).
 ///
 /// The description is read once, at creation or at the first call that needs it, whichever comes
-/// first; rebuild() reads it again. Names that do not resolve (a transition to an unknown state,
-/// a condition on an unknown parameter or of a mode its parameter kind has no use for) are
-/// written to the engine log as errors and that transition is left out.
+/// first; rebuild() reads it again (changes to the fields in between count from then on). The
+/// lists are shared by the copies of a template until one of them is written, and animators whose
+/// lists are the same share one resolved state machine (AnimatorGraph); each keeps only its
+/// parameter values (bools as bits), its place in its states and its cross-fade. Names that do not
+/// resolve (a transition to an unknown state, a condition on an unknown parameter or of a mode its
+/// parameter kind has no use for) are written to the engine log as errors and that transition is
+/// left out.
 ///
 /// Advancing happens once per frame, after every component's onUpdate (AnimationSystem), so that
 /// parameters set in this frame's per-frame steps count in this frame:
@@ -63,9 +72,9 @@ struct StateId {
 /// keeps its state and parameters, and resumes where it was when enabled again.
 class Animator : public Component {
   public:
-    std::vector<AnimatorParameter> parameters;
-    std::vector<AnimatorState> states;
-    std::vector<AnimatorTransition> transitions;
+    SharedList<AnimatorParameter> parameters;
+    SharedList<AnimatorState> states;
+    SharedList<AnimatorTransition> transitions;
     std::string defaultState;
     std::vector<AnimatorBone> bones;
     float speed = 1.0f;
@@ -78,47 +87,43 @@ class Animator : public Component {
     /// Setting through the id of a parameter of another kind is written to the log as a warning
     /// and changes nothing; the none id changes nothing.
     void setBool(ParamId id, bool value) {
-        if (ParamSlot* slot = writable(id, AnimatorParameterKind::Bool)) {
-            if (slot->flag != value) {
-                slot->flag = value;
-                needsEvaluation_ = true;
-            }
+        if (id.index < 32 && ((boolMask_ >> id.index) & 1u)) [[likely]] {
+            setFlag(id.index, value);
+        } else if (const Param* p = writableSlow(id, AnimatorParameterKind::Bool)) {
+            setFlag(p->slot, value);
         }
     }
     void setInt(ParamId id, int value) {
-        if (ParamSlot* slot = writable(id, AnimatorParameterKind::Int)) {
-            if (slot->integer != value) {
-                slot->integer = value;
-                needsEvaluation_ = true;
-            }
+        if (const Param* p = writable(id, AnimatorParameterKind::Int)) {
+            setWord(p->slot, static_cast<std::uint32_t>(value));
         }
     }
     void setFloat(ParamId id, float value) {
-        if (ParamSlot* slot = writable(id, AnimatorParameterKind::Float)) {
-            if (slot->number != value) {
-                slot->number = value;
+        if (const Param* p = writable(id, AnimatorParameterKind::Float)) {
+            // Compared as floats, not bits: 0 and -0 are one value, and a NaN is never the same.
+            if (std::bit_cast<float>(words_[p->slot]) != value) {
+                words_[p->slot] = std::bit_cast<std::uint32_t>(value);
                 needsEvaluation_ = true;
             }
         }
     }
     /// Sets a trigger; it stays set until a transition testing it is taken, or resetTrigger.
     void setTrigger(ParamId id) {
-        if (ParamSlot* slot = writable(id, AnimatorParameterKind::Trigger)) {
-            if (!slot->flag) {
-                slot->flag = true;
-                needsEvaluation_ = true;
-            }
+        if (id.index < 32 && ((triggerMask_ >> id.index) & 1u)) [[likely]] {
+            setFlag(id.index, true);
+        } else if (const Param* p = writableSlow(id, AnimatorParameterKind::Trigger)) {
+            setFlag(p->slot, true);
         }
     }
     void resetTrigger(ParamId id) {
-        if (ParamSlot* slot = writable(id, AnimatorParameterKind::Trigger)) {
-            slot->flag = false;
+        if (const Param* p = writable(id, AnimatorParameterKind::Trigger)) {
+            flagWord(p->slot) &= ~(1u << (p->slot % 32));
         }
     }
-    /// A Bool's value, or whether a Trigger is set.
     /// Asks for the memory that parameter sets and reads touch (see
     /// Component::prefetchStepData).
     void prefetchParameters() const;
+    /// A Bool's value, or whether a Trigger is set.
     bool getBool(ParamId id) const;
     int getInt(ParamId id) const;
     float getFloat(ParamId id) const;
@@ -190,37 +195,9 @@ class Animator : public Component {
 
   private:
     friend class AnimationSystem;
+    using Param = AnimatorGraph::Param;
+    using Graph = AnimatorGraph;
 
-    struct ParamSlot {
-        union {
-            float number = 0.0f;
-            int integer;
-        };
-        AnimatorParameterKind kind = AnimatorParameterKind::Bool;
-        bool flag = false;
-    };
-    struct CompiledState {
-        std::string name;
-        float lengthSeconds = 0.0f;
-        bool loop = false;
-        /// A transition that may leave it waits for an exit time.
-        bool timed = false;
-        std::uint32_t firstEvent = 0;
-        std::uint32_t eventCount = 0;
-    };
-    struct CompiledCondition {
-        std::uint32_t param = 0;
-        AnimatorConditionMode mode = AnimatorConditionMode::If;
-        float threshold = 0.0f;
-    };
-    struct CompiledTransition {
-        std::uint32_t to = 0;
-        float durationSeconds = 0.0f;
-        bool hasExitTime = false;
-        float exitTime = 1.0f;
-        std::uint32_t firstCondition = 0;
-        std::uint32_t conditionCount = 0;
-    };
     /// A place in a state, carrying what the per-frame advance needs of the state so that it
     /// touches nothing but the animator itself.
     struct Cursor {
@@ -228,25 +205,40 @@ class Animator : public Component {
         float timeSeconds = 0.0f;
         std::uint32_t passes = 0;
         float lengthSeconds = 0.0f;
+        std::uint32_t nextEvent = 0;
+        /// Time of the state's event number nextEvent; infinity when none is left in this pass.
+        float nextEventSeconds = 0.0f;
         bool loop = false;
         bool timed = false;
-        std::uint32_t firstEvent = 0;
-        std::uint32_t eventCount = 0;
-        std::uint32_t nextEvent = 0;
-        /// Time of events_[firstEvent + nextEvent]; infinity when none is left in this pass.
-        float nextEventSeconds = 0.0f;
     };
 
-    ParamSlot* writable(ParamId id, AnimatorParameterKind kind) {
+    /// Asks for the memory a quiet advance touches.
+    void prefetchAdvance() const { prefetchRange(&speed, &current_ + 1); }
+    const Param* writable(ParamId id, AnimatorParameterKind kind) {
         if (id.index < paramCount_ && params_[id.index].kind == kind) [[likely]] {
             return &params_[id.index];
         }
         return writableSlow(id, kind);
     }
-    ParamSlot* writableSlow(ParamId id, AnimatorParameterKind kind);
-    const ParamSlot* readable(ParamId id, bool (*accepts)(AnimatorParameterKind)) const;
-    ParamId findParam(std::string_view name) const;
-    StateId findState(std::string_view name) const;
+    void setFlag(std::uint32_t bit, bool value) {
+        std::uint32_t& word = flagWord(bit);
+        if (((word >> (bit % 32)) & 1u) != static_cast<std::uint32_t>(value)) [[unlikely]] {
+            word ^= 1u << (bit % 32);
+            needsEvaluation_ = true;
+        }
+    }
+    void setWord(std::uint32_t slot, std::uint32_t value) {
+        if (words_[slot] != value) {
+            words_[slot] = value;
+            needsEvaluation_ = true;
+        }
+    }
+    std::uint32_t& flagWord(std::uint32_t bit) { return bit < 32 ? flags_ : words_[bit / 32 - 1]; }
+    bool flag(std::uint32_t bit) const {
+        return ((bit < 32 ? flags_ : words_[bit / 32 - 1]) >> (bit % 32)) & 1u;
+    }
+    const Param* writableSlow(ParamId id, AnimatorParameterKind kind);
+    const Param* readable(ParamId id, bool (*accepts)(AnimatorParameterKind)) const;
     /// Lookups for the by-name calls: they build first and warn about unknown names.
     ParamId namedParam(std::string_view name) const;
     StateId namedState(std::string_view name) const;
@@ -255,9 +247,9 @@ class Animator : public Component {
     void report(std::string text) const;
 
     void evaluateTransitions();
-    bool ready(const CompiledTransition& transition, const Cursor& at) const;
-    bool holds(const CompiledCondition& condition) const;
-    void take(const CompiledTransition& transition);
+    bool ready(const Graph::Transition& transition, const Cursor& at) const;
+    bool holds(const Graph::Condition& condition) const;
+    void take(const Graph::Transition& transition);
     void enter(std::uint32_t state, float timeSeconds);
     void startFade(std::uint32_t state, float durationSeconds);
     void switched();
@@ -270,20 +262,30 @@ class Animator : public Component {
     bool fireUpTo(Cursor& cursor, float timeSeconds);
     void fireEvent(const std::string& operation, std::uint32_t state);
 
-    // What a brain touches every frame comes first, next to the parameters themselves (kept in
-    // the animator up to kInlineParams, so a set costs no extra cache miss; a longer list lives
-    // in moreParams_).
-    static constexpr std::size_t kInlineParams = 8;
-    ParamSlot* params_ = inlineParams_;
-    std::uint32_t paramCount_ = 0;
+    // The per-instance block. What a brain and the per-frame advance touch comes first, right
+    // after `speed`: the flags and masks a bool set needs, the switches and the current state's
+    // cursor. The words of Int and Float parameters (and flags past the first 32) live in the
+    // animator up to kInlineWords, in moreWords_ past that. params_ and states_ point into the
+    // shared graph, which the whole crowd reads.
+    static constexpr std::size_t kInlineWords = 2;
+    /// The graph's masks of Bools and Triggers among the first 32 parameters (0 before the
+    /// build, so that the first set builds).
+    std::uint32_t boolMask_ = 0;
+    std::uint32_t triggerMask_ = 0;
+    /// The first 32 parameters' flags.
+    std::uint32_t flags_ = 0;
     bool built_ = false;
     /// Parameters or the state changed since transitions were last tested.
     bool needsEvaluation_ = true;
     bool transitioning_ = false;
     /// An "Any" transition waits for an exit time.
     bool anyTimed_ = false;
-    ParamSlot inlineParams_[kInlineParams];
     Cursor current_;
+    std::uint32_t* words_ = inlineWords_;
+    const Param* params_ = nullptr;
+    const Graph::State* states_ = nullptr;
+    std::uint32_t paramCount_ = 0;
+    std::uint32_t inlineWords_[kInlineWords] = {};
     Cursor next_;
     float fadeElapsedSeconds_ = 0.0f;
     float fadeDurationSeconds_ = 0.0f;
@@ -291,14 +293,8 @@ class Animator : public Component {
     std::uint32_t generation_ = 0;
     std::uint32_t systemIndex_ = 0;
 
-    std::vector<ParamSlot> moreParams_;
-    std::vector<CompiledState> states_;
-    std::vector<AnimatorEvent> events_;
-    std::vector<CompiledCondition> conditions_;
-    std::vector<CompiledTransition> anyTransitions_;
-    /// Transitions leaving state i are stateTransitions_[transitionStart_[i], [i + 1]).
-    std::vector<CompiledTransition> stateTransitions_;
-    std::vector<std::uint32_t> transitionStart_;
+    std::unique_ptr<std::uint32_t[]> moreWords_;
+    std::shared_ptr<const Graph> graph_;
 };
 
 }  // namespace engine

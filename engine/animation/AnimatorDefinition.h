@@ -11,8 +11,9 @@
 
 namespace engine {
 
-// The records a scene fills in to describe an Animator's state machine. They are plain data; the
-// animator reads them once (see Animator) and works on its own resolved copy.
+// The records a scene fills in to describe an Animator's state machine. They are plain data; an
+// animator resolves them once into an AnimatorGraph, which every animator with the same records
+// (the copies of one template) shares.
 
 /// What a parameter holds. A trigger is a bool that the transition using it sets back to false.
 enum class AnimatorParameterKind : std::uint8_t { Bool, Int, Float, Trigger };

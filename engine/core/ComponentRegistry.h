@@ -59,7 +59,8 @@ struct FieldMember {
 
 struct FieldType {
     FieldKind kind;
-    /// Leaf kinds: copies a value of this type from `src` to `dst`.
+    /// Leaf kinds: copies a value of this type from `src` to `dst`. A list that sets it is copied
+    /// whole by it (SharedList: its copies share the items until written).
     void (*assign)(void* dst, const void* src) = nullptr;
     /// Enum: the names and numbers a scene may use, and access to the stored number.
     std::vector<std::pair<std::string, int>> enumValues;

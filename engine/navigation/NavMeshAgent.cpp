@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Prefetch.h"
@@ -16,6 +17,13 @@ namespace engine {
 namespace {
 
 constexpr int kMaxCorridorPolys = 256;
+// A corridor starts with room for the short paths a character mostly walks, and takes the full
+// room once a path comes near the end of it. No corridor operation lengthens a path by
+// kCorridorSlack polygons or more (the surface moves visit at most 16, the shortcut search
+// finds at most 32 with the start), so none is ever cut short for the smaller room: a path
+// grows, and is walked, as it would be in the full room from the start.
+constexpr int kShortCorridorPolys = 64;
+constexpr int kCorridorSlack = 33;
 constexpr int kMaxRemainingCorners = 256;
 // Corners passed within one frame before the rest of the motion waits for the next.
 constexpr int kMaxLegsPerFrame = 3;
@@ -53,11 +61,36 @@ const Registration<NavMeshAgent> registration("NavMeshAgent", [](auto& t) {
 
 }  // namespace
 
-NavMeshAgent::NavMeshAgent() {
-    corridor_.init(kMaxCorridorPolys);
+NavMeshAgent::NavMeshAgent() : corridorRoom_(kShortCorridorPolys) {
+    corridor_.init(kShortCorridorPolys);
 }
 
 NavMeshAgent::~NavMeshAgent() = default;
+
+void NavMeshAgent::roomFor(int pathCount) {
+    if (corridorRoom_ >= kMaxCorridorPolys || pathCount + kCorridorSlack <= corridorRoom_) {
+        return;
+    }
+    // A corridor keeps the room it was made with: a larger one is a new corridor holding the
+    // same path, position and target.
+    const int count = corridor_.getPathCount();
+    dtPolyRef path[kMaxCorridorPolys];
+    Vec3 position{0.0f};
+    Vec3 target{0.0f};
+    if (count > 0) {
+        std::copy_n(corridor_.getPath(), count, path);
+        position = toVec(corridor_.getPos());
+        target = toVec(corridor_.getTarget());
+    }
+    corridor_.~dtPathCorridor();
+    ::new (&corridor_) dtPathCorridor();
+    corridor_.init(kMaxCorridorPolys);
+    corridorRoom_ = kMaxCorridorPolys;
+    if (count > 0) {
+        corridor_.reset(path[0], &position.x);
+        corridor_.setCorridor(&target.x, path, count);
+    }
+}
 
 void NavMeshAgent::onEnable() {
     NavigationWorld& nav = world().service<NavigationWorld>();
@@ -86,6 +119,7 @@ bool NavMeshAgent::setDestination(Vec3 destination) {
     destination_ = destination;
     destinationSet_ = true;
     NavigationWorld& nav = world().service<NavigationWorld>();
+    nav.wake(*this);
     if (!sync(nav)) {
         planPending_ = true;
         return false;
@@ -110,6 +144,7 @@ void NavMeshAgent::resetPath() {
 
 bool NavMeshAgent::warp(Vec3 position) {
     NavigationWorld& nav = world().service<NavigationWorld>();
+    nav.wake(*this);
     nav.ensureBuilt();
     if (!place(nav, position)) {
         return false;
@@ -123,6 +158,12 @@ bool NavMeshAgent::warp(Vec3 position) {
 void NavMeshAgent::prefetch() const {
     // The path itself is read only when it has more than one polygon.
     prefetchRange(this, &remainingDirty_ + 1);
+}
+
+void NavMeshAgent::prefetchPathAndObject() const {
+    engine::prefetch(corridor_.getPath());
+    const GameObject& object = gameObject();
+    prefetchRange(&object, &object.transform() + 1);
 }
 
 float NavMeshAgent::remainingDistance() const {
@@ -202,6 +243,7 @@ bool NavMeshAgent::sync(NavigationWorld& nav) {
     const Vec3 moved = position - lastPosition_;
     if (glm::dot(moved, moved) > kExternalMoveSquared) {
         if (glm::length(moved) <= kSlideDistance) {
+            roomFor(corridor_.getPathCount());
             corridor_.movePosition(&position.x, nav.query_, nav.filter_.get());
             writePosition(surfacePoint(nav));
             remainingDirty_ = true;
@@ -235,6 +277,7 @@ bool NavMeshAgent::plan(NavigationWorld& nav) {
     }
     partial_ = planned.partial;
     truncated_ = planned.truncated;
+    roomFor(planned.count);
     corridor_.setCorridor(&planned.end.x, path, planned.count);
     cornersValid_ = false;
     state_ = State::Following;
@@ -243,6 +286,7 @@ bool NavMeshAgent::plan(NavigationWorld& nav) {
 
 void NavMeshAgent::retarget(NavigationWorld& nav) {
     const int countBefore = corridor_.getPathCount();
+    roomFor(countBefore);
     corridor_.moveTargetPosition(&destination_.x, nav.query_, nav.filter_.get());
     remainingDirty_ = true;
     const float* target = corridor_.getTarget();
@@ -344,13 +388,13 @@ bool NavMeshAgent::refresh(NavigationWorld& nav) {
     return true;
 }
 
-void NavMeshAgent::advance(NavigationWorld& nav, float deltaSeconds) {
+bool NavMeshAgent::advance(NavigationWorld& nav, float deltaSeconds) {
     velocity_ = Vec3{0.0f};
     if (!refresh(nav)) {
-        return;
+        return false;
     }
     if (state_ != State::Following) {
-        return;
+        return true;
     }
     dtNavMeshQuery* query = nav.query_;
     const dtQueryFilter* filter = nav.filter_.get();
@@ -360,6 +404,7 @@ void NavMeshAgent::advance(NavigationWorld& nav, float deltaSeconds) {
         if (optimizeTimerSeconds_ <= 0.0f) {
             optimizeTimerSeconds_ += kOptimizeSeconds;
             stretched_ = false;
+            roomFor(corridor_.getPathCount());
             if (corridor_.optimizePathTopology(query, filter)) {
                 cornersValid_ = false;
             }
@@ -373,7 +418,7 @@ void NavMeshAgent::advance(NavigationWorld& nav, float deltaSeconds) {
         cornersValid_ = false;
     }
     if (isStopped || deltaSeconds <= 0.0f || speed <= 0.0f) {
-        return;
+        return false;
     }
 
     const Vec3 start = lastPosition_;
@@ -417,6 +462,7 @@ void NavMeshAgent::advance(NavigationWorld& nav, float deltaSeconds) {
         const Vec3 next{position[0] + (corners[0] - position[0]) * t,
                         position[1] + (corners[1] - position[1]) * t,
                         position[2] + (corners[2] - position[2]) * t};
+        roomFor(corridor_.getPathCount());
         corridor_.movePosition(&next.x, query, filter);
         budget -= step;
         if (distance2D(corridor_.getPos(), &next.x) > 1e-3f) {
@@ -447,6 +493,7 @@ void NavMeshAgent::advance(NavigationWorld& nav, float deltaSeconds) {
             arrive();
         }
     }
+    return false;
 }
 
 }  // namespace engine

@@ -92,11 +92,18 @@ class NavMeshAgent : public Component {
     enum class State { Idle, Following, Arrived };
     static constexpr int kSteerCorners = 4;
 
-    /// One frame of motion (the service calls this for every enabled agent).
-    void advance(NavigationWorld& nav, float deltaSeconds);
+    /// One frame of motion (the service calls this for every enabled agent that may have work).
+    /// Returns true when the agent is at rest: on the mesh, with no path or arrived, and its
+    /// next step would change nothing while its object, the mesh and its destination stay as
+    /// they are.
+    bool advance(NavigationWorld& nav, float deltaSeconds);
     /// Brings the corridor up to date with the mesh and the object's position; false when the
     /// agent cannot be on the mesh.
     bool sync(NavigationWorld& nav);
+    /// Asks for the memory of the path and of the object that the next step reads.
+    void prefetchPathAndObject() const;
+    /// Gives the corridor room for operations on a path of `pathCount` polygons.
+    void roomFor(int pathCount);
     /// sync, then any plan it asked for.
     bool refresh(NavigationWorld& nav);
     bool place(NavigationWorld& nav, Vec3 position);
@@ -136,6 +143,8 @@ class NavMeshAgent : public Component {
     float corners_[kSteerCorners * 3] = {};
     unsigned char cornerFlags_[kSteerCorners] = {};
     int cornerCount_ = 0;
+    // Polygons the corridor has room for.
+    int corridorRoom_ = 0;
     bool cornersValid_ = false;
     float cornerRefreshSeconds_ = 0.0f;
     // Whether the polygon under the agent is level (its height then needs no voxel sample).

@@ -8,6 +8,8 @@
 
 #include <glm/gtc/constants.hpp>
 
+#include "engine/core/GameObject.h"
+#include "engine/core/Prefetch.h"
 #include "engine/core/World.h"
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/navigation/NavMeshObstacle.h"
@@ -380,8 +382,33 @@ void NavigationWorld::afterUpdate(float deltaSeconds) {
     if (mesh_ && mesh_->update(kMaxTileBuildsPerFrame)) {
         ++meshRevision_;
     }
-    for (NavMeshAgent* agent : agents_) {
-        world_.guarded(*agent, "navigation step", [&] { agent->advance(*this, deltaSeconds); });
+    // Agents lie scattered over the heap: asking for an agent's memory a few places ahead, then
+    // (once it has come) for its path and its object, lets the reads overlap.
+    constexpr std::size_t kAhead = 4;
+    for (std::size_t i = 0; i < agents_.size(); ++i) {
+        if (i + 2 * kAhead < agents_.size()) {
+            const AgentRest& ahead = rests_[i + 2 * kAhead];
+            if (ahead.resting) {
+                prefetchRange(ahead.object, &ahead.object->transform() + 1);
+            } else {
+                prefetchRange(agents_[i + 2 * kAhead], agents_[i + 2 * kAhead] + 1);
+            }
+        }
+        if (i + kAhead < agents_.size() && !rests_[i + kAhead].resting) {
+            agents_[i + kAhead]->prefetchPathAndObject();
+        }
+        if (const AgentRest& rest = rests_[i]; rest.resting && rest.meshRevision == meshRevision_ &&
+                                               rest.object->transform().version() == rest.version) {
+            continue;
+        }
+        NavMeshAgent* agent = agents_[i];
+        bool resting = false;
+        world_.guarded(*agent, "navigation step",
+                       [&] { resting = agent->advance(*this, deltaSeconds); });
+        const Transform& transform = agent->transform();
+        // Other code moving a parent moves the agent without touching its own transform.
+        rests_[i] = {&agent->gameObject(), meshRevision_, transform.version(),
+                     resting && transform.parent() == nullptr};
     }
 }
 
@@ -431,6 +458,7 @@ void NavigationWorld::carve(NavMeshObstacle& obstacle) {
 void NavigationWorld::addAgent(NavMeshAgent& agent) {
     agent.agentIndex_ = agents_.size();
     agents_.push_back(&agent);
+    rests_.push_back({&agent.gameObject()});
 }
 
 void NavigationWorld::removeAgent(NavMeshAgent& agent) {
@@ -441,6 +469,15 @@ void NavigationWorld::removeAgent(NavMeshAgent& agent) {
     agents_[index] = agents_.back();
     agents_[index]->agentIndex_ = index;
     agents_.pop_back();
+    rests_[index] = rests_.back();
+    rests_.pop_back();
+}
+
+void NavigationWorld::wake(const NavMeshAgent& agent) {
+    const std::size_t index = agent.agentIndex_;
+    if (index < agents_.size() && agents_[index] == &agent) {
+        rests_[index].resting = false;
+    }
 }
 
 void NavigationWorld::addObstacle(NavMeshObstacle& obstacle) {

@@ -16,6 +16,7 @@ namespace engine {
 
 class NavMeshAgent;
 class NavMeshObstacle;
+class GameObject;
 class World;
 
 /// How far a planned path gets towards its goal.
@@ -46,6 +47,11 @@ struct NavPath {
 /// colliders in code. Each frame, after the per-frame steps, the service applies obstacle
 /// changes to the mesh and then moves every enabled NavMeshAgent by its speed times the scaled
 /// frame time; obstacles destroyed at the end of a frame are taken out of the mesh there.
+///
+/// An agent at rest (no path or arrived, on the mesh, its object at the top of the hierarchy)
+/// is not stepped again until something could give it work: a destination, a warp, its object
+/// moved or turned by other code, or a change of the mesh. Its step would change nothing, so
+/// skipping it shows in nothing but the time a crowd of idle characters costs.
 ///
 /// Heights of points and paths are those of the walkable surface, sampled from the voxels the
 /// mesh was built from (cells of cellSize by cellHeight), not the flat polygon heights.
@@ -117,6 +123,8 @@ class NavigationWorld : public Service {
 
     void addAgent(NavMeshAgent& agent);
     void removeAgent(NavMeshAgent& agent);
+    /// The agent has (or may have) work again: it is stepped next frame.
+    void wake(const NavMeshAgent& agent);
     void addObstacle(NavMeshObstacle& obstacle);
     void removeObstacle(NavMeshObstacle& obstacle);
 
@@ -128,8 +136,19 @@ class NavigationWorld : public Service {
     bool built_ = false;
     std::uint64_t meshRevision_ = 0;
     std::uint64_t buildRevision_ = 0;
+    // What tells, without reading the agent, that its next step would change nothing: it rested
+    // after its last step, and neither its object's transform nor the mesh has changed since.
+    struct AgentRest {
+        const GameObject* object = nullptr;
+        std::uint64_t meshRevision = 0;
+        std::uint32_t version = 0;
+        bool resting = false;
+    };
+
     // Enabled agents and obstacles; each unregisters in its disable step, so none dangles.
+    // Agents are stepped in this order, rests_ beside them.
     std::vector<NavMeshAgent*> agents_;
+    std::vector<AgentRest> rests_;
     std::vector<NavMeshObstacle*> obstacles_;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/physics/PhysicsScene.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <utility>
@@ -96,6 +97,12 @@ class PairFilter final : public btOverlapFilterCallback {
                                  btBroadphaseProxy* proxy1) const override {
         const auto* a = static_cast<const btCollisionObject*>(proxy0->m_clientObject);
         const auto* b = static_cast<const btCollisionObject*>(proxy1->m_clientObject);
+        // Tested first: a crowd's broadphase finds many such pairs, and this needs only the
+        // objects' own flags.
+        if (!isTriggerObject(a) && !isTriggerObject(b) && a->isStaticOrKinematicObject() &&
+            b->isStaticOrKinematicObject()) {
+            return false;
+        }
         const BodyProxy* bodyA = owningBody(a);
         if (bodyA && bodyA == owningBody(b)) {
             return false;
@@ -104,10 +111,6 @@ class PairFilter final : public btOverlapFilterCallback {
         const ColliderProxy* colliderB = colliderProxyOf(b);
         if (colliderA && colliderB &&
             &colliderA->collider->gameObject() == &colliderB->collider->gameObject()) {
-            return false;
-        }
-        if (!isTriggerObject(a) && !isTriggerObject(b) && a->isStaticOrKinematicObject() &&
-            b->isStaticOrKinematicObject()) {
             return false;
         }
         // The narrow phase of a new pair reads both poses.
@@ -153,6 +156,23 @@ ShapeDims dimsOf(ShapeKind kind, const Collider& collider, Vec3 scale) {
         }
     }
     return dims;
+}
+
+// The shape's own fields of a collider, as its sync entry keeps them.
+std::array<float, 3> shapeFieldsOf(ShapeKind kind, const Collider& collider) {
+    switch (kind) {
+        case ShapeKind::Box: {
+            const Vec3 size = static_cast<const BoxCollider&>(collider).size;
+            return {size.x, size.y, size.z};
+        }
+        case ShapeKind::Sphere:
+            return {static_cast<const SphereCollider&>(collider).radius, 0.0f, 0.0f};
+        case ShapeKind::Capsule: {
+            const auto& capsule = static_cast<const CapsuleCollider&>(collider);
+            return {capsule.radius, capsule.height, 0.0f};
+        }
+    }
+    return {};
 }
 
 std::unique_ptr<btConvexInternalShape> makeShape(const ShapeDims& dims) {
@@ -325,6 +345,7 @@ void PhysicsScene::addCollider(Collider& collider) {
     collider.proxy_ = &proxy;
     colliders_.push_back(std::move(owned));
     standsAlone_.push_back(1);
+    syncOrderStale_ = true;
     markPending(proxy);
 }
 
@@ -347,6 +368,7 @@ void PhysicsScene::removeCollider(Collider& collider) {
     }
     colliders_.pop_back();
     standsAlone_.pop_back();
+    syncOrderStale_ = true;
     // Last: the exit steps run game code, which may change the world.
     triggers_.colliderLeft(collider);
 }
@@ -384,6 +406,7 @@ void PhysicsScene::addBody(RigidBody& rigidBody) {
     bodyObjects_.insert(std::upper_bound(bodyObjects_.begin(), bodyObjects_.end(), body.body.get()),
                         body.body.get());
     bodies_.push_back(std::move(owned));
+    syncOrderStale_ = true;
     markShapeDirty(body);
     // Colliders below that are in the world now belong to this body (unless nearer to another).
     for (Collider* collider : rigidBody.gameObject().getComponentsInChildren<Collider>()) {
@@ -417,6 +440,7 @@ void PhysicsScene::removeBody(RigidBody& rigidBody) {
         bodies_[index]->index = index;
     }
     bodies_.pop_back();
+    syncOrderStale_ = true;
 }
 
 // --- placing colliders -------------------------------------------------------------------------
@@ -473,6 +497,7 @@ void PhysicsScene::setAttached(ColliderProxy& proxy, BodyProxy* attached) {
         attached->riders.push_back(&proxy);
     }
     standsAlone_[proxy.index] = attached ? 0 : 1;
+    syncOrderStale_ = true;
 }
 
 void PhysicsScene::detach(ColliderProxy& proxy) {
@@ -670,11 +695,10 @@ void PhysicsScene::moveBounds(btCollisionObject& object) {
                          toBt(hi + Vec3(kMovedBoundsSlack)), dispatcher_.get());
 }
 
-void PhysicsScene::syncBody(BodyProxy& body, float stepSeconds) {
+void PhysicsScene::syncBody(BodyProxy& body, float stepSeconds, std::uint64_t version) {
     RigidBody& rigidBody = *body.rigidBody;
     btRigidBody& b = *body.body;
     syncDrag(body);
-    const std::uint64_t version = body.transform->chainVersion();
     if (version == body.seenVersion && body.kinematic && rigidBody.isKinematic &&
         rigidBody.mass == body.mass && rigidBody.freezeRotation == body.freezeRotation &&
         rigidBody.useGravity == body.useGravity && !rigidBody.velocitySet_ &&
@@ -798,7 +822,7 @@ void PhysicsScene::writeBack() {
 
 // --- sync and step -----------------------------------------------------------------------------
 
-void PhysicsScene::syncCollider(ColliderProxy& proxy, bool findBody) {
+void PhysicsScene::syncCollider(ColliderProxy& proxy, bool findBody, std::uint64_t knownVersion) {
     Collider& collider = *proxy.collider;
     BodyProxy* attached = proxy.attached;
     if (findBody) {
@@ -807,11 +831,10 @@ void PhysicsScene::syncCollider(ColliderProxy& proxy, bool findBody) {
     }
     // A solid collider on a body is posed in the body's frame, anything else in the world's.
     const std::uint64_t version =
-        proxy.transform->chainVersion() + (attached ? attached->transform->chainVersion() : 0);
-    if (!findBody && proxy.placement != Placement::None && version == proxy.seenVersion &&
-        collider.isTrigger == proxy.trigger && collider.center == proxy.seenCenter &&
-        dimsOf(proxy.dims.kind, collider, proxy.seenScale) == proxy.dims &&
-        layerMask(proxy.transform->gameObject().layer()) == proxy.layerBit) {
+        findBody || knownVersion == kUnknownVersion
+            ? proxy.transform->chainVersion() + (attached ? attached->transform->chainVersion() : 0)
+            : knownVersion;
+    if (!findBody && version == proxy.seenVersion && fieldsAsSynced(proxy)) {
         return;  // pose, shape and layer as the last sync left them
     }
     if (collider.isTrigger != proxy.trigger) {
@@ -867,67 +890,186 @@ void PhysicsScene::syncCollider(ColliderProxy& proxy, bool findBody) {
     }
 }
 
+bool PhysicsScene::fieldsAsSynced(const ColliderProxy& proxy) {
+    const Collider& collider = *proxy.collider;
+    return proxy.placement != Placement::None && collider.isTrigger == proxy.trigger &&
+           collider.center == proxy.seenCenter &&
+           dimsOf(proxy.dims.kind, collider, proxy.seenScale) == proxy.dims &&
+           layerMask(proxy.transform->gameObject().layer()) == proxy.layerBit;
+}
+
+void PhysicsScene::noteBodySynced(SyncEntry& entry, const BodyProxy& body) {
+    entry.seenVersion = body.seenVersion;
+    entry.values[0] = body.mass;
+    entry.values[1] = body.drag;
+    entry.values[2] = body.angularDrag;
+    entry.values[3] = body.rollingFriction;
+    entry.kinematic = body.kinematic;
+    entry.useGravity = body.useGravity;
+    entry.freezeRotation = body.freezeRotation;
+    entry.standing = body.kinematic && !body.movingLastStep &&
+                     body.writtenPosition == body.stepPosition &&
+                     body.writtenRotation == body.stepRotation;
+}
+
+void PhysicsScene::noteColliderSynced(SyncEntry& entry, const ColliderProxy& proxy) {
+    entry.seenVersion = proxy.seenVersion;
+    entry.placed = proxy.placement != Placement::None;
+    entry.trigger = proxy.trigger;
+    entry.layerBit = proxy.layerBit;
+    entry.values[0] = proxy.seenCenter.x;
+    entry.values[1] = proxy.seenCenter.y;
+    entry.values[2] = proxy.seenCenter.z;
+    const std::array<float, 3> fields = shapeFieldsOf(proxy.dims.kind, *proxy.collider);
+    std::copy(fields.begin(), fields.end(), entry.values + 3);
+}
+
+// The same test as syncBody's for a kinematic body standing still, against the entry.
+bool PhysicsScene::bodyHolds(const SyncEntry& entry, std::uint64_t version, float stepSeconds) {
+    const auto& rigidBody = *static_cast<const RigidBody*>(entry.component);
+    return version == entry.seenVersion && entry.kinematic && rigidBody.isKinematic &&
+           rigidBody.mass == entry.values[0] && rigidBody.drag == entry.values[1] &&
+           rigidBody.angularDrag == entry.values[2] &&
+           rigidBody.rollingFriction == entry.values[3] &&
+           rigidBody.freezeRotation == entry.freezeRotation &&
+           rigidBody.useGravity == entry.useGravity && !rigidBody.velocitySet_ &&
+           !rigidBody.angularVelocitySet_ && rigidBody.force_ == Vec3(0.0f) &&
+           (stepSeconds <= 0.0f || entry.standing);
+}
+
+// The same test as syncCollider's, against the entry: the shape's own fields stand for the
+// dimensions they gave (while the transforms hold, so does the scale).
+bool PhysicsScene::colliderHolds(const SyncEntry& entry, std::uint64_t version) {
+    const auto& collider = *static_cast<const Collider*>(entry.component);
+    return version == entry.seenVersion && entry.placed && collider.isTrigger == entry.trigger &&
+           collider.center.x == entry.values[0] && collider.center.y == entry.values[1] &&
+           collider.center.z == entry.values[2] &&
+           shapeFieldsOf(entry.kind, collider) ==
+               std::array<float, 3>{entry.values[3], entry.values[4], entry.values[5]} &&
+           layerMask(entry.transform->gameObject().layer()) == entry.layerBit;
+}
+
+void PhysicsScene::rebuildSyncOrder() {
+    syncOrderStale_ = false;
+    syncOrder_.clear();
+    // One entry per body and per collider, without the slack of growing one by one.
+    syncOrder_.reserve(bodies_.size() + colliders_.size());
+    auto addCollider = [this](ColliderProxy& proxy, bool rides) {
+        SyncEntry& entry = syncOrder_.emplace_back();
+        entry.transform = proxy.transform;
+        entry.component = proxy.collider;
+        entry.proxy = &proxy;
+        entry.kind = proxy.dims.kind;
+        entry.rides = rides;
+        // Kept only where the proxy holds what the collider has now: the entry keeps the
+        // fields, not the dimensions they gave.
+        if (fieldsAsSynced(proxy)) {
+            noteColliderSynced(entry, proxy);
+        }
+    };
+    for (const auto& owned : bodies_) {
+        BodyProxy& body = *owned;
+        SyncEntry& entry = syncOrder_.emplace_back();
+        entry.transform = body.transform;
+        entry.component = body.rigidBody;
+        entry.proxy = &body;
+        entry.body = true;
+        noteBodySynced(entry, body);
+        for (ColliderProxy* rider : body.riders) {
+            addCollider(*rider, true);
+        }
+    }
+    for (std::size_t i = 0; i < colliders_.size(); ++i) {
+        if (standsAlone_[i]) {
+            addCollider(*colliders_[i], false);
+        }
+    }
+}
+
+void PhysicsScene::syncChanged(float stepSeconds) {
+    if (syncOrderStale_) {
+        rebuildSyncOrder();
+    }
+    // The entries are read in order; what they point at lies scattered over the heap, so the
+    // loop asks for it a few entries ahead (and for the proxies of the entries that changed at
+    // the last walk, which are likely to change again) and the reads overlap.
+    constexpr std::size_t kAhead = 4;
+    const std::size_t count = syncOrder_.size();
+    const Transform* bodyTransform = nullptr;
+    std::uint64_t bodyVersion = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + 3 * kAhead < count) {
+            const SyncEntry& ahead = syncOrder_[i + 3 * kAhead];
+            prefetchRange(ahead.transform, ahead.transform + 1);
+            prefetch(ahead.component);
+            if (ahead.changed) {
+                if (ahead.body) {
+                    prefetch(ahead.proxy);
+                    prefetch(static_cast<const char*>(ahead.proxy) + 64);
+                } else {
+                    const auto* proxy = static_cast<const ColliderProxy*>(ahead.proxy);
+                    prefetch(&proxy->dims);
+                    prefetch(&proxy->pose);
+                }
+            }
+        }
+        if (i + 2 * kAhead < count) {
+            const SyncEntry& ahead = syncOrder_[i + 2 * kAhead];
+            if (const Transform* parent = ahead.transform->parent()) {
+                prefetchRange(parent, parent + 1);
+            }
+            if (ahead.changed && ahead.body) {
+                prefetch(static_cast<const BodyProxy*>(ahead.proxy)->body.get());
+            }
+        }
+        SyncEntry& entry = syncOrder_[i];
+        if (entry.body) {
+            bodyTransform = entry.transform;
+            bodyVersion = entry.transform->chainVersion();
+            entry.changed = !bodyHolds(entry, bodyVersion, stepSeconds);
+            if (entry.changed) {
+                BodyProxy& body = *static_cast<BodyProxy*>(entry.proxy);
+                syncBody(body, stepSeconds, bodyVersion);
+                noteBodySynced(entry, body);
+            }
+            continue;
+        }
+        // A hit part's collider sits on its body's object: one walk up the parents serves both.
+        const std::uint64_t own =
+            entry.transform == bodyTransform ? bodyVersion : entry.transform->chainVersion();
+        const std::uint64_t version = own + (entry.rides ? bodyVersion : 0);
+        entry.changed = !colliderHolds(entry, version);
+        if (entry.changed) {
+            ColliderProxy& proxy = *static_cast<ColliderProxy*>(entry.proxy);
+            if (!proxy.pending) {
+                syncCollider(proxy, false, version);
+                noteColliderSynced(entry, proxy);
+            }
+        }
+    }
+}
+
 void PhysicsScene::sync(float stepSeconds) {
     // The body a collider moves with changes only when bodies join or leave (they mark the
     // colliders concerned pending) or when objects change parents.
     const bool hierarchyChanged = world_.hierarchyVersion() != seenHierarchy_;
     seenHierarchy_ = world_.hierarchyVersion();
-
-    // A body's colliders are synced with it, while its transforms are still in the cache. The
-    // loop reads blocks scattered over the heap, each found through the one before: asking for
-    // those of the bodies a few places ahead lets the reads overlap instead of queueing.
-    // Each stage reads only what an earlier stage asked for.
-    constexpr std::size_t kAhead = 4;
-    const std::size_t bodyCount = bodies_.size();
-    for (std::size_t i = 0; i < bodyCount; ++i) {
-        if (i + 4 * kAhead < bodyCount) {
-            const char* proxy = reinterpret_cast<const char*>(bodies_[i + 4 * kAhead].get());
-            prefetch(proxy);
-            prefetch(proxy + 64);
-        }
-        if (i + 3 * kAhead < bodyCount) {
-            const BodyProxy& ahead = *bodies_[i + 3 * kAhead];
-            prefetch(ahead.rigidBody);
-            prefetch(ahead.transform);
-            prefetch(ahead.body.get());
-            prefetch(ahead.riders.data());
-        }
-        if (i + 2 * kAhead < bodyCount) {
-            const BodyProxy& ahead = *bodies_[i + 2 * kAhead];
-            prefetch(&ahead.transform->gameObject());
-            prefetch(ahead.transform->parent());
-            for (const ColliderProxy* rider : ahead.riders) {
-                prefetch(&rider->dims);
-                prefetch(&rider->pose);
-            }
-        }
-        if (i + kAhead < bodyCount) {
-            const BodyProxy& ahead = *bodies_[i + kAhead];
-            if (const Transform* parent = ahead.transform->parent()) {
-                prefetch(parent->parent());
-            }
-            for (const ColliderProxy* rider : ahead.riders) {
-                prefetch(rider->collider);
-            }
-        }
-        BodyProxy& body = *bodies_[i];
-        syncBody(body, stepSeconds);
-        if (!hierarchyChanged) {
-            for (ColliderProxy* rider : body.riders) {
-                if (!rider->pending) {
-                    syncCollider(*rider, false);
-                }
-            }
+    if (!hierarchyChanged) {
+        syncChanged(stepSeconds);
+        flush();
+        return;
+    }
+    // Parents changed: a chain version may repeat one seen under other parents, and colliders
+    // may belong to other bodies. Everything is synced, and the walk is made anew.
+    for (const auto& body : bodies_) {
+        syncBody(*body, stepSeconds, body->transform->chainVersion());
+    }
+    for (const auto& proxy : colliders_) {
+        if (!proxy->pending) {
+            syncCollider(*proxy, true);
         }
     }
-    for (std::size_t i = 0; i < colliders_.size(); ++i) {
-        if (hierarchyChanged || standsAlone_[i]) {
-            ColliderProxy& proxy = *colliders_[i];
-            if (!proxy.pending) {
-                syncCollider(proxy, hierarchyChanged);
-            }
-        }
-    }
+    syncOrderStale_ = true;
     flush();
 }
 

@@ -17,6 +17,7 @@
 
 namespace engine {
 class Collider;
+class Component;
 class RigidBody;
 class Transform;
 class World;
@@ -130,6 +131,43 @@ struct alignas(64) BodyProxy {
     std::unique_ptr<btRigidBody> body;
 };
 
+/// What the per-step sync compares to tell a body or a collider that is as the last sync left
+/// it, without reading its proxy or its Bullet object. The entries lie in the order the sync
+/// visits them (each body followed by the colliders riding it, then the colliders on their own),
+/// so a step where nothing moved walks one packed array and reads only the transforms and the
+/// components' own fields, which code may change at any time without a setter.
+struct SyncEntry {
+    const Transform* transform = nullptr;
+    /// The RigidBody of a body entry, the Collider of a collider entry.
+    const Component* component = nullptr;
+    /// The BodyProxy of a body entry (with `body`), else the ColliderProxy.
+    void* proxy = nullptr;
+    /// The chain version the last sync saw (a collider's: its own plus its body's); all ones
+    /// until a sync has seen the entry, so that it matches nothing.
+    std::uint64_t seenVersion = ~std::uint64_t{0};
+    /// Body: mass, drag, angular drag, rolling friction. Collider: the center, then the shape's
+    /// own fields (a box's size; a sphere's radius; a capsule's radius and height).
+    float values[6] = {};
+    LayerMask layerBit = 0;
+    ShapeKind kind = ShapeKind::Box;
+    bool body : 1 = false;
+    /// Collider: rides the body of the nearest body entry before it.
+    bool rides : 1 = false;
+    /// The last walk found it changed: the next one asks early for the data its sync reads.
+    bool changed : 1 = false;
+    /// Collider: placed in the world. Body: kinematic and standing still as it did at the step
+    /// before (a step has nothing to derive for it while the rest holds).
+    bool placed : 1 = false;
+    bool standing : 1 = false;
+    /// Collider: a trigger.
+    bool trigger : 1 = false;
+    /// Body: kinematic, with gravity, with its rotation frozen.
+    bool kinematic : 1 = false;
+    bool useGravity : 1 = false;
+    bool freezeRotation : 1 = false;
+};
+static_assert(sizeof(SyncEntry) <= 64, "an entry fills at most one cache line");
+
 /// Brings a kinematic body's Bullet object up to its written pose and velocity.
 void catchUp(BodyProxy& body);
 /// The body's frame as it is now (its Bullet object's, or the written pose it has not caught
@@ -184,10 +222,25 @@ class PhysicsScene {
     static ColliderProxy* colliderAt(const btCollisionObject* object, int childIndex);
 
   private:
-    void syncBody(BodyProxy& body, float stepSeconds);
+    /// `version`: the chain version of the body's transform now.
+    void syncBody(BodyProxy& body, float stepSeconds, std::uint64_t version);
+    /// The sync of a step whose objects kept their parents: it walks `syncOrder_`, and syncs
+    /// only the bodies and colliders whose entries no longer hold.
+    void syncChanged(float stepSeconds);
+    void rebuildSyncOrder();
+    static bool bodyHolds(const SyncEntry& entry, std::uint64_t version, float stepSeconds);
+    static bool colliderHolds(const SyncEntry& entry, std::uint64_t version);
+    /// Whether the collider's fields and layer are as its last sync left them (its transforms
+    /// aside).
+    static bool fieldsAsSynced(const ColliderProxy& proxy);
+    static void noteBodySynced(SyncEntry& entry, const BodyProxy& body);
+    static void noteColliderSynced(SyncEntry& entry, const ColliderProxy& proxy);
     /// With `findBody`, looks again for the body the collider moves with (it joined, or
     /// objects changed parents since the last sync).
-    void syncCollider(ColliderProxy& proxy, bool findBody);
+    /// `knownVersion`: the chain versions (its own and its body's) if the caller has them.
+    static constexpr std::uint64_t kUnknownVersion = ~std::uint64_t{0};
+    void syncCollider(ColliderProxy& proxy, bool findBody,
+                      std::uint64_t knownVersion = kUnknownVersion);
     /// Puts the collider into the world as a child of `attached` (a solid collider on a body)
     /// or standing on its own, unless it is already placed so.
     void place(ColliderProxy& proxy, BodyProxy* attached);
@@ -231,6 +284,9 @@ class PhysicsScene {
     std::vector<ColliderProxy*> pending_;
     std::vector<BodyProxy*> dirtyBodies_;
     std::uint64_t seenHierarchy_ = 0;
+    // The sync's walk, rebuilt after bodies or colliders join, leave or change bodies.
+    std::vector<SyncEntry> syncOrder_;
+    bool syncOrderStale_ = true;
 
     // Query scratch space, kept to spare an allocation per query.
     std::vector<IndexedBroadphase::Candidate> candidates_;

@@ -60,6 +60,11 @@ class TreeCopy {
                     RefBase(mapped(static_cast<const RefBase*>(src)->entity()));
                 return;
             case FieldKind::List: {
+                if (type.assign) {
+                    // A list that is copied whole (shared until written) holds no handles.
+                    type.assign(dst, src);
+                    return;
+                }
                 // listAt wants a mutable list; the source is only read.
                 void* from = const_cast<void*>(src);
                 const std::size_t size = type.listSize(src);

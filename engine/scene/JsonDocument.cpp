@@ -1,12 +1,15 @@
 #include "engine/scene/JsonDocument.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <tuple>
 #include <unordered_set>
 #include <utility>
 
@@ -140,6 +143,130 @@ void appendQuoted(std::string& out, std::string_view text) {
     out += '"';
 }
 
+bool isSpace(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+// The quote that closes the string opening at `quote`, or null when it is not closed. Strings
+// are short: a byte at a time is faster than memchr here.
+const char* closingQuote(const char* quote, const char* end) {
+    for (const char* p = quote + 1; p < end; ++p) {
+        if (*p == '\\') {
+            if (++p == end) {
+                break;
+            }
+        } else if (*p == '"') {
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+// The bytes that matter to the scanners below, outside strings.
+constexpr std::array<bool, 256> kScaffolding = [] {
+    std::array<bool, 256> table{};
+    for (const char c : std::string_view("\"[]{},")) {
+        table[static_cast<unsigned char>(c)] = true;
+    }
+    return table;
+}();
+
+const char* nextScaffolding(const char* p, const char* end) {
+    while (p < end && !kScaffolding[static_cast<unsigned char>(*p)]) {
+        ++p;
+    }
+    return p;
+}
+
+// A container of a text read in pieces: where it opens and closes, and whether it is split.
+struct Container {
+    std::uint32_t open;
+    std::uint32_t close;
+    bool split;
+};
+
+// What reading a text in pieces needs to know of it before it starts.
+struct Outline {
+    // By where they open: the root, and every container whose parent is split.
+    std::vector<Container> containers;
+    // At most the number of values: one more than the commas and openings.
+    std::size_t values = 1;
+};
+
+// The outline of a text, found by looking at its scaffolding only; nothing when the brackets do
+// not pair up, a string is not closed or the nesting is too deep (such a text is read at once,
+// and simdjson says what is wrong with it), or when the text has too many containers to be worth
+// it (a long list of small ones is read at once: its outline would take more memory than it
+// saves).
+std::optional<Outline> outline(const char* begin, const char* first, const char* end,
+                               const JsonDocument::Pieces& pieces) {
+    struct Open {
+        const char* at;
+        std::size_t commas;
+        // Its own entry in the containers, made when it opens so that they stay in the order
+        // they open; its children's follow.
+        std::size_t entry;
+    };
+    const std::size_t mostContainers =
+        std::max<std::size_t>(1024, static_cast<std::size_t>(end - begin) / 16);
+    std::vector<Open> open;
+    Outline result;
+    for (const char* p = first; (p = nextScaffolding(p, end)) < end; ++p) {
+        switch (*p) {
+            case '"':
+                p = closingQuote(p, end);
+                if (!p) {
+                    return std::nullopt;
+                }
+                break;
+            case '[':
+            case '{':
+                if (open.size() == static_cast<std::size_t>(JsonDocument::kMaxDepth)) {
+                    return std::nullopt;
+                }
+                ++result.values;
+                open.push_back({p, 0, result.containers.size()});
+                result.containers.push_back({static_cast<std::uint32_t>(p - begin), 0, false});
+                break;
+            case ']':
+            case '}': {
+                if (open.empty() || *open.back().at != (*p == ']' ? '[' : '{')) {
+                    return std::nullopt;
+                }
+                const Open& container = open.back();
+                const auto length = static_cast<std::size_t>(p + 1 - container.at);
+                // Commas in strings were skipped: a container has one child more than commas.
+                const bool split = length > pieces.splitAbove &&
+                                   length / (container.commas + 1) >= pieces.averageChild;
+                Container& entry = result.containers[container.entry];
+                entry.close = static_cast<std::uint32_t>(p - begin);
+                entry.split = split;
+                if (!split) {
+                    // Its inside is read with it.
+                    result.containers.resize(container.entry + 1);
+                }
+                open.pop_back();
+                if (result.containers.size() > mostContainers) {
+                    return std::nullopt;
+                }
+                break;
+            }
+            case ',':
+                ++result.values;
+                if (!open.empty()) {
+                    ++open.back().commas;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    if (!open.empty()) {
+        return std::nullopt;
+    }
+    return result;
+}
+
 }  // namespace
 
 void appendPointerToken(std::string& pointer, std::string_view key) {
@@ -162,14 +289,20 @@ JsonDocument::SyntaxError::SyntaxError(std::string reason, std::string path, Loc
       path_(std::move(path)),
       location_(location) {}
 
-/// Walks simdjson's on-demand view of a text once, in order, into a JsonDocument.
+/// Walks simdjson's on-demand view of a text once, in order, into a JsonDocument; a large text
+/// a piece at a time (see JsonDocument::Pieces).
 class JsonReader {
   public:
-    JsonReader(std::string_view text, JsonDocument& document)
-        : begin_(text.data()), size_(text.size()), doc_(document) {}
-
     /// `capacity`: the bytes readable from the start of the text, at least kPadding past it.
-    void run(std::size_t capacity) {
+    JsonReader(std::string_view text, std::size_t capacity, JsonDocument& document)
+        : begin_(text.data()),
+          size_(text.size()),
+          capacity_(capacity),
+          doc_(document),
+          end_(begin_ + size_),
+          base_(begin_) {}
+
+    void run(const JsonDocument::Pieces& pieces) {
         indexLines();
         if (const void* nul = std::memchr(begin_, '\0', size_)) {
             fail("a NUL byte", static_cast<const char*>(nul));
@@ -179,21 +312,33 @@ class JsonReader {
         if (size_ >= 3 && std::memcmp(first, "\xEF\xBB\xBF", 3) == 0) {
             first += 3;
         }
+        std::optional<Outline> plan;
+        if (size_ > pieces.splitAbove) {
+            plan = outline(begin_, first, end_, pieces);
+        }
+        reserve(plan ? plan->values : countValues());
+        if (plan && readInPieces(*plan, first)) {
+            return;
+        }
+        readAtOnce(first);
+    }
+
+  private:
+    // Thrown at a fault in a text read in pieces: it is read again at once for the error.
+    struct ReadAgainAtOnce {};
+
+    void readAtOnce(const char* first) {
         ondemand::parser parser;
         check(parser.allocate(size_ + 1, JsonDocument::kMaxDepth), first);
         ondemand::document document;
         const auto skipped = static_cast<std::size_t>(first - begin_);
-        const simdjson::padded_string_view rest(first, size_ - skipped, capacity - skipped);
+        const simdjson::padded_string_view rest(first, size_ - skipped, capacity_ - skipped);
         // An error here is in the text as a whole, before any value is read.
         check(parser.iterate(rest).get(document), begin_ + size_);
         document_ = &document;
         ondemand::json_type type{};
         check(document.type().get(type), first);
-        const char* start = first;
-        while (start < begin_ + size_ &&
-               (*start == ' ' || *start == '\n' || *start == '\r' || *start == '\t')) {
-            ++start;
-        }
+        const char* start = skipSpace(first);
         switch (type) {
             case ondemand::json_type::array: {
                 ondemand::array array;
@@ -217,6 +362,251 @@ class JsonReader {
         }
     }
 
+    // A text has at most one value more than it has commas and openings (commas in strings
+    // only overcount).
+    std::size_t countValues() const {
+        std::size_t values = 1;
+        for (const char c : std::string_view(begin_, size_)) {
+            values += static_cast<std::size_t>((c == ',') | (c == '[') | (c == '{'));
+        }
+        return values;
+    }
+
+    // Reserving for every value spares every regrowth, and its doubled memory.
+    void reserve(std::size_t values) {
+        doc_.nodes_.reserve(values);
+        doc_.children_.reserve(values);
+        doc_.strings_.reserve(size_ / 4 + 1);
+    }
+
+    // False, with nothing read, where the text must be read at once.
+    bool readInPieces(const Outline& plan, const char* first) {
+        const char* root = skipSpace(first);
+        if (plan.containers.empty() || !plan.containers.front().split ||
+            begin_ + plan.containers.front().open != root) {
+            return false;
+        }
+        outline_ = &plan;
+        inPieces_ = true;
+        try {
+            if (skipSpace(readSplit(root, 1)) != end_) {
+                throw ReadAgainAtOnce{};
+            }
+        } catch (const ReadAgainAtOnce&) {
+            doc_.nodes_.clear();
+            doc_.children_.clear();
+            doc_.strings_.clear();
+            doc_.pieces_ = 0;
+            pending_.clear();
+            path_.clear();
+            document_ = nullptr;
+            end_ = begin_ + size_;
+            base_ = begin_;
+            shift_ = 0;
+            inPieces_ = false;
+            return false;
+        }
+        inPieces_ = false;
+        return true;
+    }
+
+    const char* skipSpace(const char* p) const {
+        while (p < end_ && isSpace(*p)) {
+            ++p;
+        }
+        return p;
+    }
+
+    // A split container, by hand; simdjson reads each child. Returns where it ends.
+    const char* readSplit(const char* at, int depth) {
+        enter(depth, at);
+        const bool isObject = *at == '{';
+        const char closer = isObject ? '}' : ']';
+        const std::uint32_t node =
+            add(isObject ? JsonDocument::Type::Object : JsonDocument::Type::Array, at);
+        const std::size_t firstPending = pending_.size();
+        // A step only to tell the children from the root; a piece's errors name no path.
+        path_.push_back({{}, 0, !isObject});
+        std::optional<std::unordered_set<std::string>> seen;
+        const char* p = skipSpace(at + 1);
+        if (p < end_ && *p == closer) {
+            ++p;
+        } else {
+            for (;;) {
+                std::uint32_t keyBegin = 0;
+                std::uint32_t keySize = 0;
+                if (isObject) {
+                    const char* keyEnd = p < end_ && *p == '"' ? closingQuote(p, end_) : nullptr;
+                    if (!keyEnd) {
+                        throw ReadAgainAtOnce{};
+                    }
+                    const std::string_view key = readKey(p, keyEnd + 1);
+                    refuseRepeat(firstPending, key, p, seen);
+                    std::tie(keyBegin, keySize) = store(key);
+                    p = skipSpace(keyEnd + 1);
+                    if (p == end_ || *p != ':') {
+                        throw ReadAgainAtOnce{};
+                    }
+                    p = skipSpace(p + 1);
+                }
+                pending_.push_back(
+                    {static_cast<std::uint32_t>(doc_.nodes_.size()), keyBegin, keySize});
+                p = skipSpace(readChild(p, depth));
+                if (p < end_ && *p == ',') {
+                    p = skipSpace(p + 1);
+                } else if (p < end_ && *p == closer) {
+                    ++p;
+                    break;
+                } else {
+                    throw ReadAgainAtOnce{};
+                }
+            }
+        }
+        path_.pop_back();
+        close(node, firstPending);
+        return p;
+    }
+
+    // A child of a split container, as a piece of its own. Returns where it ends.
+    const char* readChild(const char* at, int depth) {
+        if (at < end_ && (*at == '[' || *at == '{')) {
+            const std::vector<Container>& containers = outline_->containers;
+            const auto offset = static_cast<std::uint32_t>(at - begin_);
+            while (nextContainer_ < containers.size() && containers[nextContainer_].open < offset) {
+                ++nextContainer_;
+            }
+            if (nextContainer_ == containers.size() || containers[nextContainer_].open != offset) {
+                throw ReadAgainAtOnce{};
+            }
+            const Container& container = containers[nextContainer_];
+            if (container.split) {
+                return readSplit(at, depth + 1);
+            }
+            const char* after = begin_ + container.close + 1;
+            readContainerPiece(at, after, depth);
+            return after;
+        }
+        const char* after = at;
+        if (at < end_ && *at == '"') {
+            after = closingQuote(at, end_);
+            if (!after) {
+                throw ReadAgainAtOnce{};
+            }
+            ++after;
+        } else {
+            while (after < end_ && !isSpace(*after) && *after != ',' && *after != ']' &&
+                   *after != '}') {
+                ++after;
+            }
+        }
+        readScalarPiece(at, after, depth);
+        return after;
+    }
+
+    // simdjson's parser for a piece, its buffers grown to fit.
+    ondemand::parser& pieceParser(std::size_t length) {
+        if (piecesParser_.capacity() <= length) {
+            constexpr std::size_t kLeast = 16 * 1024;
+            check(
+                piecesParser_.allocate(std::max({length + 1, 2 * piecesParser_.capacity(), kLeast}),
+                                       JsonDocument::kMaxDepth),
+                nullptr);
+        }
+        return piecesParser_;
+    }
+
+    // An array or object in place: what follows it in the text is its padding.
+    void readContainerPiece(const char* at, const char* after, int depth) {
+        ++doc_.pieces_;
+        const auto length = static_cast<std::size_t>(after - at);
+        ondemand::document document;
+        check(pieceParser(length)
+                  .iterate(at, length, capacity_ - static_cast<std::size_t>(at - begin_))
+                  .get(document),
+              at);
+        document_ = &document;
+        ondemand::json_type type{};
+        check(document.type().get(type), at);
+        if (type == ondemand::json_type::array) {
+            ondemand::array array;
+            check(document.get_array().get(array), at);
+            readArray(array, at, depth + 1);
+        } else {
+            ondemand::object object;
+            check(document.get_object().get(object), at);
+            readObject(object, at, depth + 1);
+        }
+        endPiece(document);
+    }
+
+    void endPiece(ondemand::document& document) {
+        const char* rest = nullptr;
+        if (document.current_location().get(rest) == simdjson::SUCCESS) {
+            throw ReadAgainAtOnce{};
+        }
+        document_ = nullptr;
+    }
+
+    // A scalar, copied between brackets so that simdjson reads it as an element of an array, as
+    // it does when the text is read at once; the values' places are mapped back to the text.
+    void readScalarPiece(const char* at, const char* after, int depth) {
+        ++doc_.pieces_;
+        ondemand::document document = copyPiece("[", at, after, "]");
+        end_ = scratch_.data() + scratch_.size();
+        base_ = scratch_.data() + 1;
+        shift_ = static_cast<std::uint32_t>(at - begin_);
+        document_ = &document;
+        ondemand::array array;
+        check(document.get_array().get(array), at);
+        std::size_t count = 0;
+        for (auto element : array) {
+            ondemand::value child;
+            check(std::move(element).get(child), nullptr);
+            if (count++ > 0) {
+                throw ReadAgainAtOnce{};
+            }
+            value(child, depth);
+        }
+        if (count != 1) {
+            throw ReadAgainAtOnce{};
+        }
+        endPiece(document);
+        end_ = begin_ + size_;
+        base_ = begin_;
+        shift_ = 0;
+    }
+
+    // The text from `at` to `after` copied between `before` and `behind`, as simdjson reads it.
+    ondemand::document copyPiece(std::string_view before, const char* at, const char* after,
+                                 std::string_view behind) {
+        scratch_.clear();
+        scratch_.reserve(before.size() + static_cast<std::size_t>(after - at) + behind.size() +
+                         JsonDocument::kPadding);
+        scratch_.append(before).append(at, after).append(behind);
+        ondemand::document document;
+        check(pieceParser(scratch_.size())
+                  .iterate(scratch_.data(), scratch_.size(), scratch_.capacity())
+                  .get(document),
+              at);
+        return document;
+    }
+
+    // A member name of a split object (`at` its opening quote), read as simdjson reads
+    // one when the text is read at once. Valid until the next piece is read.
+    std::string_view readKey(const char* at, const char* after) {
+        ondemand::document document = copyPiece("{", at, after, ":0}");
+        ondemand::object object;
+        check(document.get_object().get(object), at);
+        std::string_view key;
+        for (auto member : object) {
+            ondemand::field field;
+            check(std::move(member).get(field), nullptr);
+            check(field.unescaped_key().get(key), at);
+            break;
+        }
+        return key;
+    }
+
   private:
     struct Step {
         std::string_view key;
@@ -225,6 +615,9 @@ class JsonReader {
     };
 
     [[noreturn]] void fail(std::string reason, const char* at) const {
+        if (inPieces_) {
+            throw ReadAgainAtOnce{};
+        }
         std::string path;
         for (const Step& step : path_) {
             if (step.isIndex) {
@@ -266,7 +659,7 @@ class JsonReader {
         const auto index = static_cast<std::uint32_t>(doc_.nodes_.size());
         JsonDocument::Node& node = doc_.nodes_.emplace_back();
         node.type = type;
-        node.offset = static_cast<std::uint32_t>(at - begin_);
+        node.offset = static_cast<std::uint32_t>(at - base_) + shift_;
         return index;
     }
 
@@ -440,7 +833,7 @@ class JsonReader {
     // false (a control character is one token with the word, so no text seems to follow it)
     // and refuses "null " (one space after it).
     void rootAtom(const char* start, std::string_view word) {
-        const std::string_view rest(start, static_cast<std::size_t>(begin_ + size_ - start));
+        const std::string_view rest(start, static_cast<std::size_t>(end_ - start));
         if (rest.substr(0, word.size()) != word) {
             fail(reasonFor(simdjson::T_ATOM_ERROR, false, false), start);
         }
@@ -479,7 +872,7 @@ class JsonReader {
     // reference does) or a number beyond a double's range (an error). simdjson skips a value it
     // could not read when it moves on; at the root, the rest of the text is checked here.
     void floatingNumber(const char* start, bool refused) {
-        const std::string_view token(start, static_cast<std::size_t>(begin_ + size_ - start));
+        const std::string_view token(start, static_cast<std::size_t>(end_ - start));
         bool integral = false;
         std::size_t end = 0;
         if (!scanNumber(token, integral, end) ||
@@ -512,8 +905,21 @@ class JsonReader {
 
     const char* begin_;
     std::size_t size_;
+    std::size_t capacity_;
     JsonDocument& doc_;
+    // The end of what is being read: the text's, or a copied piece's.
+    const char* end_;
+    // A node's place in the text is its place after `base_`, plus `shift_`: a copied piece's
+    // first byte stands at `shift_` in the text.
+    const char* base_;
+    std::uint32_t shift_ = 0;
     ondemand::document* document_ = nullptr;
+    // Reading in pieces.
+    bool inPieces_ = false;
+    const Outline* outline_ = nullptr;
+    std::size_t nextContainer_ = 0;
+    ondemand::parser piecesParser_;
+    std::string scratch_;
     std::vector<JsonDocument::Child> pending_;
     std::vector<Step> path_;
     bool inArray_ = false;
@@ -522,26 +928,17 @@ class JsonReader {
     bool rootReadByHand_ = false;
 };
 
-JsonDocument JsonDocument::parse(std::string_view text, std::size_t readableAfter) {
+JsonDocument JsonDocument::parse(std::string_view text, std::size_t readableAfter, Pieces pieces) {
     if (text.size() >= std::numeric_limits<std::uint32_t>::max() - kPadding) {
         throw SyntaxError("a text of 4 GiB or more is too large", "", {1, 1});
     }
     JsonDocument document;
-    // A text has at most one value more than it has commas and openings (commas in strings
-    // only overcount): reserving that much spares every regrowth, and its doubled memory.
-    std::size_t values = 1;
-    for (const char c : text) {
-        values += static_cast<std::size_t>((c == ',') | (c == '[') | (c == '{'));
-    }
-    document.nodes_.reserve(values);
-    document.children_.reserve(values);
-    document.strings_.reserve(text.size() / 4 + 1);
     if (readableAfter >= kPadding) {
-        JsonReader(text, document).run(text.size() + readableAfter);
+        JsonReader(text, text.size() + readableAfter, document).run(pieces);
     } else {
         const simdjson::padded_string copy(text);
-        JsonReader(std::string_view(copy.data(), copy.size()), document)
-            .run(copy.size() + kPadding);
+        JsonReader(std::string_view(copy.data(), copy.size()), copy.size() + kPadding, document)
+            .run(pieces);
     }
     return document;
 }

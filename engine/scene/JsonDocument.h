@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -125,11 +126,32 @@ class JsonDocument {
         std::uint32_t index_;
     };
 
+    /// How a large text is read a piece at a time. simdjson takes almost six bytes of buffers
+    /// for each byte it reads at once; read in pieces, it needs them only for the largest piece.
+    /// A container longer than `splitAbove` bytes whose children are at least `averageChild`
+    /// bytes long on average is read by this reader, and each of its children is a piece (split
+    /// again by the same rule). A long list of small values is one piece: a simdjson pass per
+    /// value would cost more time than the memory is worth. A fault anywhere in a text read in
+    /// pieces makes it read again at once, so that its error is the same either way.
+    struct Pieces {
+        std::size_t splitAbove = 0;
+        std::size_t averageChild = 0;
+    };
+    /// Large enough to keep simdjson's buffers small, small enough for a 10,000-object scene,
+    /// whose objects are about 700 bytes each, to be read in pieces.
+    static constexpr Pieces kPieces{64 * 1024, 64};
+    /// Every text read at once.
+    static constexpr Pieces kAtOnce{std::numeric_limits<std::size_t>::max(), 0};
+
     /// Throws SyntaxError. `readableAfter` is how many bytes after the text may be read (not
     /// written); with kPadding or more the text is read where it is, else it is copied first.
-    static JsonDocument parse(std::string_view text, std::size_t readableAfter = 0);
+    static JsonDocument parse(std::string_view text, std::size_t readableAfter = 0,
+                              Pieces pieces = kPieces);
 
     Value root() const { return Value(*this, 0); }
+
+    /// How many pieces simdjson read the text in; 0 when it read it at once.
+    std::size_t pieces() const { return pieces_; }
 
   private:
     friend class JsonReader;
@@ -140,6 +162,7 @@ class JsonDocument {
     std::string strings_;
     // The offset of the first byte of every line after the first.
     std::vector<std::uint32_t> lineStarts_;
+    std::size_t pieces_ = 0;
 };
 
 /// Appends "/" and `key` to a JSON pointer, escaped as RFC 6901 says ("~" as "~0", "/" as "~1").

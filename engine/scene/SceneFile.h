@@ -78,7 +78,8 @@ class SceneFile {
     };
 
     /// The largest scene, template or build-list file read: five times the 10,000-object
-    /// benchmark scene. Reading one takes about six times its size in memory for a moment.
+    /// benchmark scene. Reading one takes about four times its size in memory for a moment (six
+    /// when it is read at once: see JsonDocument::Pieces).
     static constexpr std::uintmax_t kMaxFileBytes = 32 * 1024 * 1024;
 
     /// Reads and checks the file at `path`; errors name the path as given.

@@ -43,4 +43,26 @@ inline nlohmann::json toNlohmann(const engine::JsonDocument::Value& value) {
     return nullptr;
 }
 
+/// Whether two values are alike down to each value's place in the text (what toNlohmann leaves
+/// out): a text read in pieces must read as it does at once.
+inline bool sameDocument(const engine::JsonDocument::Value& a,
+                         const engine::JsonDocument::Value& b) {
+    if (a.type() != b.type() || a.location().line != b.location().line ||
+        a.location().column != b.location().column || a.isBigInteger() != b.isBigInteger()) {
+        return false;
+    }
+    if (!a.isArray() && !a.isObject()) {
+        return toNlohmann(a) == toNlohmann(b);
+    }
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if ((a.isObject() && a.key(i) != b.key(i)) || !sameDocument(a[i], b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace test

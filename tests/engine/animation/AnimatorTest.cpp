@@ -138,6 +138,34 @@ TEST(AnimatorEvents, AFrameLongerThanTheStatePassesEveryEventOfEachWrap) {
     EXPECT_NEAR(rig.animator->currentStateNormalizedTime(), 3.2f, 1e-4f);
 }
 
+TEST(AnimatorEvents, AtTheLoopPointTheEndOfOnePassFiresBeforeTheStartOfTheNext) {
+    struct Case {
+        bool loop;
+        float step;
+        int frames;
+        std::vector<std::string> calls;
+        float normalized;
+    };
+    using Calls = std::vector<std::string>;
+    const Case cases[] = {
+        {true, kEighth, 7, Calls{"Hit"}, 0.875f},
+        {true, kEighth, 8, Calls{"Hit", "Land", "Hit"}, 1.0f},  // lands on the loop point
+        {true, kEighth, 16, Calls{"Hit", "Land", "Hit", "Land", "Hit"}, 2.0f},
+        {true, 0.75f, 2, Calls{"Hit", "Land", "Hit"}, 1.5f},  // a frame across it
+        {false, kEighth, 8, Calls{"Hit", "Land"}, 1.0f},
+        {false, kEighth, 24, Calls{"Hit", "Land"}, 1.0f},
+    };
+    for (const Case& c : cases) {
+        Rig rig([&](engine::Animator& a) {
+            a.states = {state("Attack", 1.0f, c.loop, {{1.0f, "Land"}, {0.0f, "Hit"}})};
+        });
+        rig.w.frames(c.frames, c.step);
+        EXPECT_EQ(rig.probe->calls, c.calls) << "loop " << c.loop << ", frames " << c.frames;
+        EXPECT_FLOAT_EQ(rig.animator->currentStateNormalizedTime(), c.normalized)
+            << "loop " << c.loop << ", frames " << c.frames;
+    }
+}
+
 TEST(AnimatorEvents, NothingAdvancesOrFiresWhileDisabledOrOnAnInactiveObject) {
     Rig rig([](engine::Animator& a) {
         a.states = {state("Attack", 1.0f, true, {{0.5f, "Land"}})};
@@ -626,6 +654,102 @@ TEST(AnimatorParameters, RebuildReadsTheDefinitionAgain) {
     EXPECT_EQ(rig.animator->currentStateName(), "Walk");
 }
 
+TEST(AnimatorParameters, EachKeepsItsOwnValueHoweverManyAndOfWhateverKinds) {
+    using K = AnimatorParameterKind;
+    struct Case {
+        const char* name;
+        std::vector<K> kinds;
+    };
+    const auto many = [](std::size_t n, K kind) { return std::vector<K>(n, kind); };
+    std::vector<K> mixed = many(33, K::Bool);
+    mixed.insert(mixed.begin() + 5, {K::Int, K::Float, K::Trigger});
+    mixed.insert(mixed.end(), {K::Int, K::Trigger, K::Float, K::Int});
+    const Case cases[] = {
+        {"a few bools", many(6, K::Bool)},
+        {"numbers only", {K::Int, K::Float, K::Int, K::Float}},
+        {"more flags than one word", many(70, K::Trigger)},
+        {"flags and numbers past one word", mixed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig([&](engine::Animator& a) {
+            for (std::size_t i = 0; i < c.kinds.size(); ++i) {
+                a.parameters.push_back(param("p" + std::to_string(i), c.kinds[i], 0.0f));
+            }
+            a.states = {state("Idle", 1.0f, true)};
+        });
+        engine::Animator& a = *rig.animator;
+        std::vector<engine::ParamId> ids;
+        for (std::size_t i = 0; i < c.kinds.size(); ++i) {
+            ids.push_back(a.paramId("p" + std::to_string(i)));
+        }
+        // Each one in turn set away from its default; every other must keep its own value.
+        const auto expectValues = [&](std::size_t setUpTo) {
+            for (std::size_t i = 0; i < c.kinds.size(); ++i) {
+                const bool set = i < setUpTo;
+                switch (c.kinds[i]) {
+                    case K::Bool:
+                    case K::Trigger:
+                        EXPECT_EQ(a.getBool(ids[i]), set) << "parameter " << i;
+                        break;
+                    case K::Int:
+                        EXPECT_EQ(a.getInt(ids[i]), set ? -7 - static_cast<int>(i) : 0)
+                            << "parameter " << i;
+                        break;
+                    case K::Float:
+                        EXPECT_FLOAT_EQ(a.getFloat(ids[i]), set ? 0.5f + i : 0.0f)
+                            << "parameter " << i;
+                        break;
+                }
+            }
+        };
+        for (std::size_t i = 0; i < c.kinds.size(); ++i) {
+            switch (c.kinds[i]) {
+                case K::Bool:
+                    a.setBool(ids[i], true);
+                    break;
+                case K::Trigger:
+                    a.setTrigger(ids[i]);
+                    break;
+                case K::Int:
+                    a.setInt(ids[i], -7 - static_cast<int>(i));
+                    break;
+                case K::Float:
+                    a.setFloat(ids[i], 0.5f + i);
+                    break;
+            }
+            expectValues(i + 1);
+        }
+        EXPECT_EQ(rig.w.log().lines().size(), 0u);
+    }
+}
+
+TEST(AnimatorParameters, ASetUpEditedAfterTheBuildCountsFromTheRebuild) {
+    Rig rig([](engine::Animator& a) {
+        a.parameters = {param("isWalk", AnimatorParameterKind::Bool),
+                        param("weapon", AnimatorParameterKind::Int, 2)};
+        a.states = {state("Idle", 1.0f, true)};
+    });
+    engine::Animator& a = *rig.animator;
+    const engine::ParamId weapon = a.paramId("weapon");
+    a.parameters[0].name = "isRun";
+    EXPECT_TRUE(a.paramId("isWalk").valid()) << "the names read at the build still count";
+    EXPECT_FALSE(a.paramId("isRun").valid());
+    a.rebuild();
+    EXPECT_TRUE(a.paramId("isRun").valid()) << "the list, written in place, is read again";
+    EXPECT_FALSE(a.paramId("isWalk").valid());
+
+    a.parameters.clear();
+    EXPECT_EQ(a.getInt(weapon), 2);
+    a.setBool(weapon, true);
+    EXPECT_TRUE(rig.w.log().contains("parameter \"weapon\" is of kind Int, not Bool"))
+        << "the warning names the parameter as built, though the list is gone";
+
+    a.rebuild();
+    EXPECT_FALSE(a.paramId("isWalk").valid());
+    EXPECT_EQ(a.getInt(weapon), 0) << "an id into a list that is gone names nothing";
+}
+
 // --- rig ---------------------------------------------------------------------------------------
 
 TEST(AnimatorBones, LookUpTheObjectsSetForThem) {
@@ -680,6 +804,92 @@ TEST(AnimatorScene, TheWholeDefinitionLoadsFromASceneFileAndCopiesWithItsTemplat
     EXPECT_EQ(animator.currentStateName(), "Attack");
     EXPECT_EQ(probe.calls, (std::vector<std::string>{"Hit"}));
     EXPECT_EQ(w.log().errorCount(), 0u);
+}
+
+/// A template whose animator walks while "isWalk" is set, and the animator of each copy.
+struct Crowd {
+    test::TestWorld w;
+    engine::GameObject& original = w.object("zombie");
+    engine::Animator& animator = original.addComponent<engine::Animator>();
+
+    Crowd() {
+        animator.parameters = {param("isWalk", AnimatorParameterKind::Bool)};
+        animator.states = {state("Idle", 1.0f, true), state("Walk", 1.0f, true)};
+        animator.transitions = {
+            transition("Idle", "Walk", {{"isWalk", AnimatorConditionMode::If, 0}}),
+            transition("Walk", "Idle", {{"isWalk", AnimatorConditionMode::IfNot, 0}})};
+        animator.rebuild();
+    }
+    engine::Animator& copy() {
+        return *engine::instantiate(original).getComponent<engine::Animator>();
+    }
+};
+
+TEST(AnimatorCopies, ShareTheirSetUpAndDivergeOnlyWhereWritten) {
+    Crowd crowd;
+    engine::Animator& first = crowd.copy();
+    engine::Animator& second = crowd.copy();
+    EXPECT_EQ(first.states.identity(), crowd.animator.states.identity()) << "one set-up, shared";
+    EXPECT_EQ(second.transitions.identity(), crowd.animator.transitions.identity());
+
+    first.setBool("isWalk", true);
+    crowd.w.frames(3, kEighth);
+    EXPECT_EQ(first.currentStateName(), "Walk");
+    EXPECT_EQ(second.currentStateName(), "Idle") << "a parameter is each animator's own";
+    EXPECT_FALSE(second.getBool("isWalk"));
+
+    // One copy's set-up edited and rebuilt: the others keep theirs.
+    second.states[0].lengthSeconds = 0.25f;
+    second.states[0].events.push_back({0.0f, "Missing"});
+    second.rebuild();
+    EXPECT_NE(second.states.identity(), crowd.animator.states.identity());
+    EXPECT_EQ(first.states.identity(), crowd.animator.states.identity());
+    EXPECT_FLOAT_EQ(crowd.animator.states[0].lengthSeconds, 1.0f);
+    crowd.w.frames(3, kEighth);
+    EXPECT_FLOAT_EQ(second.currentStateNormalizedTime(), 1.5f) << "its own length, 0.25 s";
+    EXPECT_FLOAT_EQ(crowd.animator.currentStateNormalizedTime(), 0.75f);
+    EXPECT_EQ(crowd.w.log().errorCount(), 2u) << "only the edited copy's event misses, per pass";
+
+    // The template edited after the copies were made: copies made before keep the old set-up,
+    // a copy made after takes the new one.
+    crowd.animator.states.push_back(state("Run", 1.0f, true));
+    crowd.animator.defaultState = "Run";
+    engine::Animator& third = crowd.copy();
+    EXPECT_EQ(third.currentStateName(), "Run");
+    EXPECT_EQ(first.states.size(), 2u);
+    EXPECT_EQ(first.currentStateName(), "Walk");
+    EXPECT_EQ(crowd.animator.currentStateName(), "Idle") << "the template itself until rebuilt";
+}
+
+TEST(AnimatorCopies, OutliveTheirTemplateAndLeaveNothingStaleBehind) {
+    {
+        Crowd crowd;
+        engine::Animator& survivor = crowd.copy();
+        crowd.w.world.destroy(crowd.original);
+        crowd.w.frame();
+        survivor.setBool("isWalk", true);
+        crowd.w.frame();
+        EXPECT_EQ(survivor.currentStateName(), "Walk");
+    }
+    // Set-ups made and dropped one after another, each in storage the last one freed: each
+    // animator must run its own.
+    test::TestWorld w;
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "S" + std::to_string(i);
+        auto& object = w.object();
+        engine::Animator* a = nullptr;
+        {
+            engine::World::BuildScope scope(w.world);
+            a = &object.addComponent<engine::Animator>();
+            a->parameters = {param("p" + std::to_string(i), AnimatorParameterKind::Bool)};
+            a->states = {state(name, 1.0f, true)};
+        }
+        w.frame();
+        ASSERT_EQ(a->currentStateName(), name);
+        ASSERT_TRUE(a->paramId("p" + std::to_string(i)).valid());
+        w.world.destroy(object);
+        w.frame();
+    }
 }
 
 TEST(AnimationSystem, AdvancesOnlyActiveAndEnabledAnimators) {

@@ -310,6 +310,208 @@ TEST_F(NavMeshAgent, ObjectMovedByOtherCodeIsPlacedBackOnTheMeshAndCarriesOn) {
     EXPECT_LT(flatDistance(at(a), {5.0f, 0.0f, 5.0f}), 0.05f);
 }
 
+// An agent at rest, as an agent with nothing to do (no path, or arrived) is stepped, and what
+// happens to it next.
+struct RestingAgent {
+    test::NavScene& level;
+    engine::NavMeshAgent& agent;
+    engine::GameObject& floor;
+    Vec3 rest;
+
+    Vec3 at() const { return test::NavScene::at(agent); }
+    void walksTo(Vec3 goal) const {
+        ASSERT_TRUE(agent.setDestination(goal));
+        EXPECT_TRUE(level.walk(agent, 10.0));
+        EXPECT_LT(flatDistance(at(), goal), 0.05f);
+    }
+};
+
+// An agent with nothing to do is left out of the navigation step until something could give it
+// work; each way of giving it work must reach it as when every agent was stepped every frame.
+TEST_F(NavMeshAgent, AgentAtRestTakesUpWhateverGivesItWorkAgain) {
+    struct Case {
+        const char* name;
+        void (*poke)(const RestingAgent&);
+        void (*check)(const RestingAgent&);
+    };
+    const Case cases[] = {
+        {"given a destination", [](const RestingAgent&) {},
+         [](const RestingAgent& r) {
+             r.walksTo({4.0f, 0.0f, 4.0f});
+         }},
+        {"lifted a little by other code",
+         [](const RestingAgent& r) {
+             r.agent.transform().setPosition(r.rest + Vec3{0.3f, 0.5f, 0.0f});
+             r.level.tw.frame();
+         },
+         [](const RestingAgent& r) {
+             EXPECT_NEAR(r.at().y, 0.0f, 1e-3f) << "back on the mesh";
+             EXPECT_NEAR(r.at().x, r.rest.x + 0.3f, 1e-3f);
+         }},
+        {"turned by other code, then given a destination",
+         [](const RestingAgent& r) {
+             r.agent.transform().setRotation(engine::fromEulerDegrees({0.0f, 90.0f, 0.0f}));
+             r.level.tw.frames(3);
+         },
+         [](const RestingAgent& r) {
+             EXPECT_EQ(r.at(), r.rest);
+             r.walksTo({-4.0f, 0.0f, -4.0f});
+         }},
+        {"put down far away by other code",
+         [](const RestingAgent& r) {
+             r.agent.transform().setPosition({4.0f, 2.0f, 4.0f});
+             r.level.tw.frame();
+         },
+         [](const RestingAgent& r) {
+             EXPECT_LT(glm::distance(r.at(), Vec3(4.0f, 0.0f, 4.0f)), 1e-3f);
+             r.walksTo({-4.0f, 0.0f, 4.0f});
+         }},
+        {"moved with its parent",
+         [](const RestingAgent& r) {
+             engine::GameObject& holder = r.level.tw.object("holder");
+             r.agent.transform().setParent(&holder.transform());
+             r.level.tw.frames(10);
+             holder.transform().setPosition({0.2f, 0.5f, 0.0f});
+             r.level.tw.frame();
+         },
+         [](const RestingAgent& r) {
+             EXPECT_NEAR(r.at().y, 0.0f, 1e-3f) << "back on the mesh";
+             EXPECT_NEAR(r.at().x, r.rest.x + 0.2f, 1e-3f);
+         }},
+        {"disabled and enabled",
+         [](const RestingAgent& r) {
+             r.agent.setEnabled(false);
+             r.level.tw.frames(5);
+             r.agent.setEnabled(true);
+             r.level.tw.frames(5);
+         },
+         [](const RestingAgent& r) {
+             EXPECT_EQ(r.at(), r.rest);
+             r.walksTo({4.0f, 0.0f, -4.0f});
+         }},
+        {"deactivated with its object and back",
+         [](const RestingAgent& r) {
+             r.agent.gameObject().setActive(false);
+             r.level.tw.frames(5);
+             r.agent.gameObject().setActive(true);
+             r.level.tw.frames(5);
+         },
+         [](const RestingAgent& r) {
+             EXPECT_EQ(r.at(), r.rest);
+             r.walksTo({4.0f, 0.0f, -4.0f});
+         }},
+        {"given a destination while disabled",
+         [](const RestingAgent& r) {
+             r.agent.setEnabled(false);
+             r.agent.setDestination({-4.0f, 0.0f, -4.0f});
+             r.level.tw.frames(5);
+             r.agent.setEnabled(true);
+         },
+         [](const RestingAgent& r) {
+             EXPECT_TRUE(r.level.walk(r.agent, 10.0));
+             EXPECT_LT(flatDistance(r.at(), {-4.0f, 0.0f, -4.0f}), 0.05f);
+         }},
+        {"warped",
+         [](const RestingAgent& r) {
+             ASSERT_TRUE(r.agent.warp({3.0f, 0.0f, -3.0f}));
+         },
+         [](const RestingAgent& r) {
+             EXPECT_LT(glm::distance(r.at(), Vec3(3.0f, 0.0f, -3.0f)), 1e-3f);
+             r.walksTo({-4.0f, 0.0f, -4.0f});
+         }},
+        {"the floor rebuilt higher under it",
+         [](const RestingAgent& r) {
+             r.floor.transform().setPosition({0.0f, -0.1f, 0.0f});
+             r.level.nav().rebuild();
+             r.level.tw.frame();
+         },
+         [](const RestingAgent& r) {
+             EXPECT_NEAR(r.at().y, 0.4f, 0.05f) << "on the new floor";
+             r.walksTo({4.0f, 0.4f, 4.0f});
+         }},
+        {"an obstacle cut where it stands",
+         [](const RestingAgent& r) {
+             r.level.obstacle(r.rest, {1.0f, 1.0f, 1.0f});
+             r.level.tw.frames(30);
+         },
+         [](const RestingAgent& r) {
+             EXPECT_GT(flatDistance(r.at(), r.rest), 0.5f) << "put off the cut";
+             EXPECT_TRUE(r.level.onMesh(r.at()));
+         }},
+    };
+    for (const bool arrive : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << (arrive ? "arrived, " : "idle, ") << c.name);
+            test::NavScene level;
+            engine::GameObject& floor = level.floor();
+            auto& a = level.agent({-2.0f, 0.0f, 0.0f});
+            level.nav().rebuild();
+            if (arrive) {
+                ASSERT_TRUE(a.setDestination({-1.0f, 0.0f, 0.5f}));
+                ASSERT_TRUE(level.walk(a, 5.0));
+                EXPECT_NE(a.velocity(), Vec3(0.0f)) << "the frame it arrives";
+                level.tw.frame();
+                EXPECT_EQ(a.velocity(), Vec3(0.0f)) << "the frame after";
+            }
+            level.tw.frames(30);
+            const RestingAgent resting{level, a, floor, test::NavScene::at(a)};
+            c.poke(resting);
+            c.check(resting);
+        }
+    }
+}
+
+// A corridor 100 units long, with posts standing in turn near one side and the other: the mesh
+// round them is cut into many polygons, so a path from end to end runs through well over a
+// hundred of them.
+class NavSlalomLevel : public test::NavLevel {
+  protected:
+    void SetUp() override {
+        floor(100.0f, 8.0f);
+        for (int i = 0; i < 48; ++i) {
+            const float side = i % 2 == 0 ? 1.5f : -1.5f;
+            wall({-47.0f + 2.0f * static_cast<float>(i), 0.0f, side}, {0.4f, 2.0f, 5.0f});
+        }
+        nav().rebuild();
+    }
+};
+
+TEST_F(NavSlalomLevel, PathThroughManyPolygonsIsWalkedToItsEnd) {
+    struct Case {
+        const char* name;
+        // The destination runs ahead to the far end, faster than the agent, before it stands.
+        bool chase;
+    };
+    for (const Case c : {Case{"planned at once", false}, Case{"stretched by a chase", true}}) {
+        SCOPED_TRACE(c.name);
+        auto& a = agent({-49.0f, 0.0f, 0.0f}, 2.0f);
+        const Vec3 goal{49.0f, 0.0f, 0.0f};
+        if (c.chase) {
+            // Through the gaps beside the posts, on the mesh, three times as fast as the agent.
+            std::vector<Vec3> gaps{{-48.0f, 0.0f, 0.0f}};
+            for (int i = 0; i < 48; ++i) {
+                gaps.push_back(
+                    {-47.0f + 2.0f * static_cast<float>(i), 0.0f, i % 2 == 0 ? -2.6f : 2.6f});
+            }
+            gaps.push_back(goal);
+            for (std::size_t i = 1; i < gaps.size(); ++i) {
+                const float length = glm::distance(gaps[i - 1], gaps[i]);
+                for (float d = 0.0f; d < length; d += 0.1f) {
+                    const Vec3 p = gaps[i - 1] + (gaps[i] - gaps[i - 1]) * (d / length);
+                    a.setDestination(nav().nearestPoint(p).value_or(p));
+                    tw.frame();
+                }
+            }
+        }
+        ASSERT_TRUE(a.setDestination(goal));
+        const engine::NavPath path = nav().findPath(at(a), goal);
+        ASSERT_EQ(path.status, engine::NavPathStatus::Complete);
+        EXPECT_NEAR(a.remainingDistance(), path.length(), 0.05f);
+        EXPECT_TRUE(walk(a, 120.0));
+        EXPECT_LT(flatDistance(at(a), goal), 0.05f);
+    }
+}
+
 TEST_F(NavMeshAgent, DestroyingOneAgentLeavesTheOthersWalking) {
     floor();
     nav().rebuild();

@@ -204,34 +204,119 @@ TEST(RigidBody, AColliderStandingStillPicksUpChangesThatLeaveItsTransformAlone) 
         {"layer", [](auto&, auto& part, auto&) { part.setLayer(5); }, -100.0f, false},
         {"trigger", [](auto&, auto&, auto& c) { c.isTrigger = true; }, -100.0f, false},
     };
-    for (bool onBody : {true, false}) {
-        for (const Change& change : changes) {
-            SCOPED_TRACE(std::string(change.what) + (onBody ? " (on a body)" : " (on its own)"));
-            test::PhysicsRig r;
-            auto& rig = r.object("rig", Vec3(0.0f));
-            auto& part = r.object("part", Vec3(0.0f), &rig);
-            auto& sphere = r.sphere(part, 0.5f);
-            if (onBody) {
-                r.body(part, 1.0f, true);
-            }
-            r.step(5);
-            const auto hitAt = [&](float x) {
-                // Layer 5 and triggers are left out, so that those changes hide the collider.
-                return r.physics()
-                    .raycast(Vec3(x, 10.0f, 0.0f), Vec3(0.0f, -1.0f, 0.0f),
-                             std::numeric_limits<float>::infinity(),
-                             engine::kAllLayers & ~engine::layerMask(5))
-                    .has_value();
-            };
-            ASSERT_TRUE(hitAt(0.0f));
-            ASSERT_FALSE(hitAt(1.8f));
-            change.apply(rig, part, sphere);
-            r.step();
-            EXPECT_EQ(hitAt(0.0f), change.stillAtOrigin);
-            if (change.hitAt > -100.0f) {
-                EXPECT_TRUE(hitAt(change.hitAt));
+    // With `joiner`, another body joins far away in the same frame as the change, so the step
+    // that must pick the change up is also the first after the scene changed.
+    for (bool joiner : {false, true}) {
+        for (bool onBody : {true, false}) {
+            for (const Change& change : changes) {
+                SCOPED_TRACE(std::string(change.what) +
+                             (onBody ? " (on a body)" : " (on its own)") +
+                             (joiner ? ", another body joining" : ""));
+                test::PhysicsRig r;
+                auto& rig = r.object("rig", Vec3(0.0f));
+                auto& part = r.object("part", Vec3(0.0f), &rig);
+                auto& sphere = r.sphere(part, 0.5f);
+                if (onBody) {
+                    r.body(part, 1.0f, true);
+                }
+                r.step(5);
+                const auto hitAt = [&](float x) {
+                    // Layer 5 and triggers are left out, so that those changes hide the collider.
+                    return r.physics()
+                        .raycast(Vec3(x, 10.0f, 0.0f), Vec3(0.0f, -1.0f, 0.0f),
+                                 std::numeric_limits<float>::infinity(),
+                                 engine::kAllLayers & ~engine::layerMask(5))
+                        .has_value();
+                };
+                ASSERT_TRUE(hitAt(0.0f));
+                ASSERT_FALSE(hitAt(1.8f));
+                change.apply(rig, part, sphere);
+                if (joiner) {
+                    auto& other = r.object("other", Vec3(50.0f, 0.0f, 0.0f));
+                    r.sphere(other);
+                    r.body(other, 1.0f, true);
+                }
+                r.step();
+                EXPECT_EQ(hitAt(0.0f), change.stillAtOrigin);
+                if (change.hitAt > -100.0f) {
+                    EXPECT_TRUE(hitAt(change.hitAt));
+                }
             }
         }
+    }
+}
+
+// A kinematic body that has stood still for a while: settings changed on its fields (no setter
+// is called) take effect at the next step, and so do velocity requests; queries find it where
+// it is after each change, through kinematic, dynamic and kinematic again.
+TEST(RigidBody, AStandingKinematicBodyPicksUpItsSettingsAndTurnsDynamicAndBack) {
+    struct Change {
+        const char* what;
+        void (*apply)(engine::RigidBody&);
+        Vec3 movedBy;  // over the 10 steps after the change (0.2 s)
+        bool falls;
+    };
+    const Change changes[] = {
+        {"turned dynamic", [](auto& b) { b.isKinematic = false; }, Vec3(0.0f), true},
+        {"turned dynamic without gravity",
+         [](auto& b) {
+             b.isKinematic = false;
+             b.useGravity = false;
+         },
+         Vec3(0.0f), false},
+        {"turned dynamic with a velocity",
+         [](auto& b) {
+             b.isKinematic = false;
+             b.useGravity = false;
+             b.setVelocity(Vec3(5.0f, 0.0f, 0.0f));
+         },
+         Vec3(1.0f, 0.0f, 0.0f), false},
+        {"a velocity while kinematic", [](auto& b) { b.setVelocity(Vec3(5.0f, 0.0f, 0.0f)); },
+         Vec3(0.0f), false},
+        {"a force while kinematic", [](auto& b) { b.addForce(Vec3(500.0f, 0.0f, 0.0f)); },
+         Vec3(0.0f), false},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        test::PhysicsRig r;
+        auto& rig = r.object("rig", Vec3(0.0f));
+        auto& part = r.object("part", Vec3(0.0f, 10.0f, 0.0f), &rig);
+        r.sphere(part, 0.5f);
+        auto& body = r.body(part, 1.0f, true);
+        const auto hitAt = [&](Vec3 at) {
+            auto hit = r.physics().raycast(at + Vec3(0.0f, 0.0f, -10.0f), Vec3(0.0f, 0.0f, 1.0f),
+                                           std::numeric_limits<float>::infinity());
+            return hit && hit->collider->gameObject().name() == "part";
+        };
+        r.step(5);
+        ASSERT_TRUE(hitAt(Vec3(0.0f, 10.0f, 0.0f)));
+        change.apply(body);
+        r.step(10);
+        const Vec3 at = part.transform().position();
+        EXPECT_NEAR(at.x, change.movedBy.x, 1e-3f);
+        if (change.falls) {
+            EXPECT_LT(at.y, 9.9f);
+        } else {
+            EXPECT_NEAR(at.y, 10.0f, 1e-3f);
+        }
+        EXPECT_TRUE(hitAt(at));
+        if (body.isKinematic) {
+            // What a kinematic body was asked is dropped at its step, not kept for later.
+            EXPECT_EQ(body.velocity(), Vec3(0.0f)) << "derived from its moves";
+            body.isKinematic = false;
+            body.useGravity = false;
+            r.step(5);
+            EXPECT_NEAR(glm::length(part.transform().position() - at), 0.0f, 1e-6f);
+        }
+
+        // Kinematic again, moved by its transform, then standing again.
+        body.isKinematic = true;
+        part.transform().setPosition(Vec3(-4.0f, 2.0f, 0.0f));
+        r.step(5);
+        EXPECT_TRUE(hitAt(Vec3(-4.0f, 2.0f, 0.0f)));
+        EXPECT_FALSE(hitAt(at));
+        EXPECT_EQ(body.velocity(), Vec3(0.0f)) << "standing still";
+        EXPECT_NEAR(part.transform().position().y, 2.0f, 1e-6f) << "nothing moves it";
     }
 }
 

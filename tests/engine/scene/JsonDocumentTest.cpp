@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -10,7 +12,13 @@
 
 namespace {
 
+using engine::JsonDocument;
+using test::sameDocument;
 using test::toNlohmann;
+
+// Ways of reading a small text in pieces as a large one is read: every container split, and
+// only some.
+const JsonDocument::Pieces kSplitSettings[] = {{0, 0}, {12, 4}, {0, 8}, {24, 0}};
 
 // nlohmann/json is the reference: the same texts must be accepted and read alike.
 TEST(JsonDocument, AcceptsAndReadsExactlyWhatTheReferenceParserDoes) {
@@ -231,6 +239,123 @@ TEST(JsonDocument, MessagesShowValuesShortened) {
     EXPECT_EQ(document.root().dump(10), R"({"name": "...)");
     EXPECT_EQ(document.root().find("list")->size(), 4u);
     EXPECT_FALSE(document.root().find("missing"));
+}
+
+// A text read in pieces reads as it does at once: the same values in the same places, and where
+// it is broken, the same error at the same place, whichever piece the fault is in or between.
+TEST(JsonDocument, ReadInPiecesItReadsAsAtOnce) {
+    std::string deepPath = "/1";
+    for (int i = 0; i < 511; ++i) {
+        deepPath += "/0";
+    }
+    struct Case {
+        std::string text;
+        // Empty for a text that is read.
+        std::string reason;
+        std::string path;
+        std::size_t line = 0;
+        std::size_t column = 0;
+    };
+    const Case cases[] = {
+        {"{\"objects\": [{\"id\": \"a\", \"n\": [1, 2.5, -0, 1e2]},\n {\"id\": \"b\\\"\"}],"
+         " \"settings\": {\"g\": -9.8}}"},
+        {"[{\"a\": \"x\\\\\\\\\"}, {\"b\": \"\\\\\\\"\"}, {\"c\": \"[{,\"}]"},
+        {"[1, \"two\", true, false, null, -0, 1.5e3, 12345678901234567890123, "
+         "18446744073709551615]"},
+        {"[[], {}, [{}], {\"a\": [0]}]"},
+        {" \n[ {\"a\" : 1} ,\r\n\t{\"b\":2} ] \n"},
+        {"\xEF\xBB\xBF[{\"a\": 1}, {\"b\": \"\\u00e9\\ud83d\\ude00\"}]"},
+        {"{\"\\u0062\": [{\"x\": 1}], \"b\\u0063\": [{\"y\": 2}]}"},
+        // An unterminated string swallows the next element.
+        {"[{\"a\": 1},\n {\"b\": \"x},\n {\"c\": 3}]", "a string is not closed", "", 3, 11},
+        // A backslash before the closing quote escapes it.
+        {"[{\"a\": \"x\\\"},\n {\"b\": 1}]", "a string is not closed", "", 2, 11},
+        {"[{\"a\": 1},,\n {\"b\": 2}]", "expected ',' or ']' in an array", "/1", 1, 11},
+        {"[{\"a\": 1},\n {\"b\": 2},\n]", "expected ',' or ']' in an array", "/2", 3, 1},
+        {"[,{\"a\": 1}]", "expected ',' or ']' in an array", "/0", 1, 2},
+        {"[{\"a\": 1}\n {\"b\": 2}]", "expected ',' or ']' in an array", "/1", 2, 2},
+        {"[{\"a\": 1} x, {\"b\": 2}]", "expected ',' or ']' in an array", "/1", 1, 11},
+        // Brackets that pair up across elements only.
+        {"[{\"a\": [1, 2},\n {\"b\": 3]}]", "expected ',' or ']' in an array", "/0/a/2", 1, 13},
+        {"[{\"a\": 1}, {\"b\": 2}]]", "unexpected text after the value", "", 1, 21},
+        {"[1, 2",
+         "the arrays and objects do not pair up: one is not closed, or text follows the last", "",
+         1, 1},
+        {"[{\"a\": 1}] [2]", "unexpected text after the value", "", 1, 12},
+        {"{\"objects\" [{\"a\": 1}]}",
+         "expected a member name in double quotes, ':', ',' or '}' in an object", "/", 1, 12},
+        {"{objects: [{\"a\": 1}]}",
+         "expected a member name in double quotes, ':', ',' or '}' in an object", "/", 1, 2},
+        {"{\"objects\": [{\"a\": 1}],\n \"objects\": []}", "the member \"objects\" appears twice",
+         "/objects", 2, 2},
+        {"{\"a\": {\"b\": 1, \"b\": 2}}", "the member \"b\" appears twice", "/a/b", 1, 16},
+        // Faults inside an element.
+        {"[{\"a\": 1},\n {\"b\": tru}]",
+         "expected a member name in double quotes, ':', ',' or '}' in an object", "/1/b", 2, 8},
+        {"[{\"a\": 1}, {\"b\": \"x\\u12\"}]", "a bad escape, or an unpaired surrogate, in a string",
+         "/1/b", 1, 25},
+        {"[{\"a\": 1},\n {\"b\": \"\xC0\xAF\"}]", "ill-formed UTF-8", "", 2, 14},
+        {"[{\"a\": 1},\n {\"b\": \"\x01\"}]", "a control character must be escaped in a string", "",
+         2, 13},
+        {"[1, tru, 3]", "expected ',' or ']' in an array", "/1", 1, 5},
+        {"[false\x01, 1]", "expected ',' or ']' in an array", "/0", 1, 2},
+        {"[\"a\", 01]", "invalid number", "/1", 1, 7},
+        {"[{\"a\": 1}, [" + std::string(511, '[') + std::string(512, ']') + "]",
+         "nested too deeply", deepPath, 1, 523},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::optional<JsonDocument> atOnce;
+        try {
+            atOnce.emplace(JsonDocument::parse(c.text, 0, JsonDocument::kAtOnce));
+            EXPECT_TRUE(c.reason.empty()) << "read, but expected: " << c.reason;
+        } catch (const JsonDocument::SyntaxError& e) {
+            EXPECT_EQ(e.reason(), c.reason);
+            EXPECT_EQ(e.path(), c.path);
+            EXPECT_EQ(e.location().line, c.line);
+            EXPECT_EQ(e.location().column, c.column);
+        }
+        for (const JsonDocument::Pieces& pieces : kSplitSettings) {
+            SCOPED_TRACE(::testing::Message()
+                         << "split above " << pieces.splitAbove << ", " << pieces.averageChild);
+            try {
+                const auto inPieces = JsonDocument::parse(c.text, 0, pieces);
+                ASSERT_TRUE(atOnce) << "read in pieces only";
+                EXPECT_TRUE(sameDocument(inPieces.root(), atOnce->root()));
+                if (pieces.splitAbove == 0 && pieces.averageChild == 0) {
+                    EXPECT_GT(inPieces.pieces(), 0u) << "read at once";
+                }
+            } catch (const JsonDocument::SyntaxError& e) {
+                EXPECT_FALSE(atOnce) << "refused in pieces only: " << e.what();
+                EXPECT_EQ(e.reason(), c.reason);
+                EXPECT_EQ(e.path(), c.path);
+                EXPECT_EQ(e.location().line, c.line);
+                EXPECT_EQ(e.location().column, c.column);
+            }
+        }
+    }
+}
+
+// The default split reads a large scene-like text, read in place, as it reads at once.
+TEST(JsonDocument, ALargeTextReadInPlaceInPiecesReadsAsAtOnce) {
+    std::string text = "{\"objects\": [";
+    for (int i = 0; i < 400; ++i) {
+        text += (i ? ",\n" : "") + std::string("{\"id\": \"o") + std::to_string(i) +
+                "\", \"name\": \"Object \\\"" + std::to_string(i) +
+                "\\\"\", \"transform\": {\"position\": [" + std::to_string(i) +
+                ", 0.5, -2e1]}, \"components\": [{\"type\": \"T\", \"fields\": {\"on\": true, "
+                "\"ref\": null, \"list\": [1, 2, 3]}}]}";
+    }
+    text += "], \"settings\": {}}\n";
+    ASSERT_GT(text.size(), JsonDocument::kPieces.splitAbove);
+    const auto atOnce = JsonDocument::parse(text, 0, JsonDocument::kAtOnce);
+    text.reserve(text.size() + JsonDocument::kPadding);
+    const auto inPieces = JsonDocument::parse(text, text.capacity() - text.size());
+    EXPECT_TRUE(sameDocument(inPieces.root(), atOnce.root()));
+    EXPECT_EQ(inPieces.root().find("objects")->size(), 400u);
+    // A piece for each object and the settings, no more: the inside of each is read with it.
+    EXPECT_EQ(inPieces.pieces(), 401u);
+    EXPECT_EQ(atOnce.pieces(), 0u);
 }
 
 }  // namespace

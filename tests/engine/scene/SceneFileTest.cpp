@@ -7,6 +7,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/World.h"
+#include "engine/scene/JsonDocument.h"
 #include "engine/scene/SceneBuilder.h"
 #include "engine/scene/SceneError.h"
 #include "engine/scene/SceneManager.h"
@@ -423,6 +424,61 @@ TEST(SceneFile, ErrorsGiveTheLineAndColumnOfTheFault) {
             const std::string where =
                 "(line " + std::to_string(c.line) + ", column " + std::to_string(c.column) + ")";
             EXPECT_NE(std::string(e.what()).find(where), std::string::npos) << e.what();
+        }
+    }
+}
+
+// A large file is read a piece at a time; a fault in it, whether between pieces, in one or
+// found by the checker, is where it is in the file.
+TEST(SceneFile, AFaultInALargeFileIsWhereItIs) {
+    constexpr int kObjects = 2000;
+    constexpr int kBroken = 1500;
+    const auto object = [](int i) {
+        return "  {\"id\": \"o" + std::to_string(i) + "\", \"name\": \"Object " +
+               std::to_string(i) + "\", \"tag\": \"Enemy\", \"layer\": 3, \"active\": true}";
+    };
+    // One object a line, from line 2; object `broken` is `brokenObject`, then `separator`.
+    const auto scene = [&](int broken, const std::string& brokenObject, const char* separator) {
+        std::string text = "{\"objects\": [\n";
+        for (int i = 0; i < kObjects; ++i) {
+            text += i == broken ? brokenObject : object(i);
+            text += i == broken ? separator : i + 1 < kObjects ? ",\n" : "\n";
+        }
+        return text + "]}\n";
+    };
+    // Each object is a piece of its own.
+    ASSERT_EQ(engine::JsonDocument::parse(scene(-1, "", "")).pieces(),
+              static_cast<std::size_t>(kObjects));
+    struct Case {
+        const char* what;
+        std::string broken;
+        const char* separator;
+        std::string path;
+        // In the broken object's line.
+        std::size_t column;
+    };
+    const std::string duplicate = "  {\"id\": \"o1500\", \"name\": \"a\", \"name\": \"b\"}";
+    const std::string misspelt = "  {\"id\": \"o1500\", \"parnet\": \"o1\"}";
+    const std::string badValue = "  {\"id\": \"o1500\", \"layer\": tru}";
+    const Case cases[] = {
+        {"a stray comma", object(kBroken), ",,\n", "/objects/1501", object(kBroken).size() + 2},
+        {"a member named twice", duplicate, ",\n", "/objects/1500/name",
+         duplicate.rfind("\"name\"") + 1},
+        {"a misspelt key", misspelt, ",\n", "/objects/1500/parnet", misspelt.find("\"o1\"") + 1},
+        {"a bad literal", badValue, ",\n", "/objects/1500/layer", badValue.find("tru") + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::SceneTestFiles files;
+        const auto path = files.write("Large.json", scene(kBroken, c.broken, c.separator));
+        try {
+            (void)engine::SceneFile::read(path);
+            ADD_FAILURE() << "no error";
+        } catch (const engine::SceneError& e) {
+            EXPECT_EQ(e.file(), path.string());
+            EXPECT_EQ(e.path(), c.path) << e.what();
+            EXPECT_EQ(e.line(), static_cast<std::size_t>(kBroken + 2)) << e.what();
+            EXPECT_EQ(e.column(), c.column) << e.what();
         }
     }
 }
