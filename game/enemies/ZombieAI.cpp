@@ -157,12 +157,7 @@ void ZombieAI::onUpdate() {
     if (!seen.object) {
         return;
     }
-    const float deltaSeconds = gameObject().world().time().deltaTime;
-    const engine::Vec3 here = gameObject().transform().position();
-    const engine::Vec3 target = seen.position(here);
-    const float d = glm::distance(target, here);
     engine::Animator* animator = anim.get();
-
     if (seen.controller && !(seen.controller->currentHealth > 0.0f)) {
         setAnimation(animator, true, false, false, false);
         if (animator) {
@@ -171,6 +166,11 @@ void ZombieAI::onUpdate() {
         world().log().info("AFTER DEATH"_line);
         return;
     }
+
+    const float deltaSeconds = gameObject().world().time().deltaTime;
+    const engine::Vec3 here = gameObject().transform().position();
+    const engine::Vec3 target = seen.position(here);
+    const float d = glm::distance(target, here);
 
     if (RunOnShot) {
         if (d > kAlertNearest && d < kAlertFarthest) {
