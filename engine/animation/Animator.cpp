@@ -32,9 +32,6 @@ const std::string& emptyName() {
     return empty;
 }
 
-bool isFlag(AnimatorParameterKind kind) {
-    return kind == AnimatorParameterKind::Bool || kind == AnimatorParameterKind::Trigger;
-}
 bool isInt(AnimatorParameterKind kind) {
     return kind == AnimatorParameterKind::Int;
 }
@@ -161,7 +158,7 @@ void Animator::prefetchParameters() const {
 }
 
 bool Animator::getBool(ParamId id) const {
-    const Param* p = readable(id, isFlag);
+    const Param* p = readable(id, isFlagKind);
     return p && flag(p->slot);
 }
 

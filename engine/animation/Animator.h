@@ -87,9 +87,20 @@ class Animator : public Component {
     /// Setting through the id of a parameter of another kind is written to the log as a warning
     /// and changes nothing; the none id changes nothing.
     void setBool(ParamId id, bool value) {
-        if (id.index < 32 && ((boolMask_ >> id.index) & 1u)) [[likely]] {
-            setFlag(id.index, value);
-        } else if (const Param* p = writableSlow(id, AnimatorParameterKind::Bool)) {
+        if (id.index < 32) [[likely]] {
+            // One test for the common case, a Bool that already has the value: its bit in
+            // `same` is set.
+            const std::uint32_t same = ~(flags_ ^ (0u - static_cast<std::uint32_t>(value)));
+            if (((same & boolMask_) >> id.index) & 1u) [[likely]] {
+                return;
+            }
+            if ((boolMask_ >> id.index) & 1u) {
+                flags_ ^= 1u << id.index;
+                needsEvaluation_ = true;
+                return;
+            }
+        }
+        if (const Param* p = writableSlow(id, AnimatorParameterKind::Bool)) {
             setFlag(p->slot, value);
         }
     }

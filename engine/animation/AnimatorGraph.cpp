@@ -42,10 +42,6 @@ bool modeFits(AnimatorConditionMode mode, AnimatorParameterKind kind) {
     return false;
 }
 
-bool isFlag(AnimatorParameterKind kind) {
-    return kind == AnimatorParameterKind::Bool || kind == AnimatorParameterKind::Trigger;
-}
-
 /// The graphs animators use, by the identities of the records they were made from. A graph keeps
 /// its records alive, so an identity cannot come back with other contents while its entry holds a
 /// live graph; entries whose graph is gone are swept as the table grows. Worlds on other threads
@@ -127,7 +123,7 @@ std::shared_ptr<const AnimatorGraph> AnimatorGraph::make(
 
     // A flag's bit is its parameter's number, so that a set needs no table to find it.
     const bool anyFlag = std::any_of(parameters.begin(), parameters.end(),
-                                     [](const AnimatorParameter& p) { return isFlag(p.kind); });
+                                     [](const AnimatorParameter& p) { return isFlagKind(p.kind); });
     const std::size_t moreFlagWords = anyFlag ? (parameters.size() + 31) / 32 - 1 : 0;
     auto nextWord = static_cast<std::uint32_t>(moreFlagWords);
     g.defaultWords.assign(moreFlagWords, 0u);
@@ -135,7 +131,7 @@ std::shared_ptr<const AnimatorGraph> AnimatorGraph::make(
         const AnimatorParameter& p = parameters[i];
         Param param;
         param.kind = p.kind;
-        if (isFlag(p.kind)) {
+        if (isFlagKind(p.kind)) {
             param.slot = static_cast<std::uint32_t>(i);
             if (p.defaultValue != 0.0f) {
                 (i < 32 ? g.defaultFlags : g.defaultWords[i / 32 - 1]) |= 1u << (i % 32);

@@ -99,4 +99,9 @@ struct AnimatorGraph {
 /// "Bool", "Int", "Float" or "Trigger".
 const char* parameterKindName(AnimatorParameterKind kind);
 
+/// Bools and Triggers: the kinds stored as bits.
+inline bool isFlagKind(AnimatorParameterKind kind) {
+    return kind == AnimatorParameterKind::Bool || kind == AnimatorParameterKind::Trigger;
+}
+
 }  // namespace engine

@@ -269,8 +269,11 @@ bool NavMeshAgent::plan(NavigationWorld& nav) {
     truncated_ = false;
     dtPolyRef path[kMaxCorridorPolys];
     ++planCount_;
-    const NavigationWorld::PlannedPath planned = nav.plan(
-        corridor_.getFirstPoly(), toVec(corridor_.getPos()), destination_, path, kMaxCorridorPolys);
+    // The path library takes a corridor only when it leaves room for one polygon more; a longer
+    // path is planned a corridor at a time (it ends short of the goal, truncated).
+    const NavigationWorld::PlannedPath planned =
+        nav.plan(corridor_.getFirstPoly(), toVec(corridor_.getPos()), destination_, path,
+                 kMaxCorridorPolys - 1);
     if (planned.count == 0) {
         state_ = State::Idle;
         return false;

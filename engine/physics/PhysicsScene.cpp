@@ -332,8 +332,6 @@ void PhysicsScene::addCollider(Collider& collider) {
     assert(!collider.proxy_);
     auto owned = std::make_unique<ColliderProxy>();
     ColliderProxy& proxy = *owned;
-    proxy.setUserPointer(&proxy);
-    proxy.setUserIndex(kColliderObject);
     proxy.collider = &collider;
     proxy.transform = &collider.transform();
     proxy.index = colliders_.size();
@@ -502,7 +500,7 @@ void PhysicsScene::setAttached(ColliderProxy& proxy, BodyProxy* attached) {
 
 void PhysicsScene::detach(ColliderProxy& proxy) {
     if (proxy.placement == Placement::Standalone) {
-        dynamics_->removeCollisionObject(&proxy);
+        dynamics_->removeCollisionObject(proxy.object.get());
     } else if (proxy.placement == Placement::Child) {
         BodyProxy& body = *proxy.attached;
         const int index = proxy.childIndex;
@@ -519,7 +517,12 @@ void PhysicsScene::detach(ColliderProxy& proxy) {
 }
 
 void PhysicsScene::attachStandalone(ColliderProxy& proxy) {
-    btCollisionObject& object = proxy;
+    if (!proxy.object) {
+        proxy.object = std::make_unique<btCollisionObject>();
+        proxy.object->setUserPointer(&proxy);
+        proxy.object->setUserIndex(kColliderObject);
+    }
+    btCollisionObject& object = *proxy.object;
     object.setCollisionShape(proxy.shape.get());
     object.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
                              (proxy.trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
@@ -870,12 +873,13 @@ void PhysicsScene::syncCollider(ColliderProxy& proxy, bool findBody, std::uint64
         const btTransform pose = toTransform(shapePose.center, shapePose.rotation);
         if (!(pose == proxy.pose)) {
             proxy.pose = pose;
-            proxy.setWorldTransform(pose);
-            proxy.setInterpolationWorldTransform(pose);
-            moveBounds(proxy);
+            proxy.object->setWorldTransform(pose);
+            proxy.object->setInterpolationWorldTransform(pose);
+            moveBounds(*proxy.object);
         }
         if (layerChanged) {
-            proxy.getBroadphaseHandle()->m_collisionFilterGroup = static_cast<int>(layerBit);
+            proxy.object->getBroadphaseHandle()->m_collisionFilterGroup =
+                static_cast<int>(layerBit);
         }
     } else if (proxy.placement == Placement::Child) {
         BodyProxy& body = *proxy.attached;

@@ -47,10 +47,11 @@ enum class Placement : std::uint8_t { None, Standalone, Child };
 
 struct BodyProxy;
 
-/// A collider in the physics world. It is the Bullet collision object of the collider when the
-/// collider stands on its own, so that queries reach the shape's data from the broadphase in one
-/// step. What queries and the per-step sync read fills two cache lines of its own.
-struct ColliderProxy : btCollisionObject {
+/// A collider in the physics world. A collider standing on its own has a Bullet collision object
+/// of its own (made the first time it stands alone, kept after); one that is a child of its
+/// body's compound needs none, so a body part costs what its shape needs. What queries and the
+/// per-step sync read fills two cache lines of its own.
+struct ColliderProxy {
     // From the block pool: a scene's proxies lie together, in the order they joined.
     static void* operator new(std::size_t size, std::align_val_t) {
         return block_pool::allocate(size);
@@ -79,6 +80,8 @@ struct ColliderProxy : btCollisionObject {
     alignas(64) btTransform pose = btTransform::getIdentity();
     std::size_t index = 0;
     std::unique_ptr<btConvexInternalShape> shape;
+    /// Standalone: the collision object in the world (its user pointer is this proxy).
+    std::unique_ptr<btCollisionObject> object;
 };
 
 /// A rigid body in the physics world. A kinematic body's pose and velocity reach its Bullet

@@ -297,14 +297,14 @@ void PhysicsScene::castRay(Vec3 origin, Vec3 direction, float maxDistance, Layer
                 if ((static_cast<LayerMask>(proxy->m_collisionFilterGroup) & mask) == 0) {
                     continue;
                 }
-                auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+                const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                void* owner = object->getUserPointer();
                 if (!isBody(object)) {
-                    auto& collider = *static_cast<ColliderProxy*>(object);
+                    auto& collider = *static_cast<ColliderProxy*>(owner);
                     prefetch(&collider.pose);
                     consider(collider, collider.pose);
                 } else {
-                    const BodyProxy& body =
-                        *static_cast<const BodyProxy*>(object->getUserPointer());
+                    const BodyProxy& body = *static_cast<const BodyProxy*>(owner);
                     const btTransform frame = frameOf(body);
                     for (int i = 0; i < body.compound->getNumChildShapes(); ++i) {
                         ColliderProxy& child = *static_cast<ColliderProxy*>(

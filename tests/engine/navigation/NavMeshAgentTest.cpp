@@ -319,6 +319,11 @@ struct RestingAgent {
     Vec3 rest;
 
     Vec3 at() const { return test::NavScene::at(agent); }
+    /// Put back on the floor where it was moved to, `dx` along X from where it rested.
+    void isBackOnTheMesh(float dx) const {
+        EXPECT_NEAR(at().y, 0.0f, 1e-3f) << "back on the mesh";
+        EXPECT_NEAR(at().x, rest.x + dx, 1e-3f);
+    }
     void walksTo(Vec3 goal) const {
         ASSERT_TRUE(agent.setDestination(goal));
         EXPECT_TRUE(level.walk(agent, 10.0));
@@ -344,10 +349,7 @@ TEST_F(NavMeshAgent, AgentAtRestTakesUpWhateverGivesItWorkAgain) {
              r.agent.transform().setPosition(r.rest + Vec3{0.3f, 0.5f, 0.0f});
              r.level.tw.frame();
          },
-         [](const RestingAgent& r) {
-             EXPECT_NEAR(r.at().y, 0.0f, 1e-3f) << "back on the mesh";
-             EXPECT_NEAR(r.at().x, r.rest.x + 0.3f, 1e-3f);
-         }},
+         [](const RestingAgent& r) { r.isBackOnTheMesh(0.3f); }},
         {"turned by other code, then given a destination",
          [](const RestingAgent& r) {
              r.agent.transform().setRotation(engine::fromEulerDegrees({0.0f, 90.0f, 0.0f}));
@@ -374,10 +376,7 @@ TEST_F(NavMeshAgent, AgentAtRestTakesUpWhateverGivesItWorkAgain) {
              holder.transform().setPosition({0.2f, 0.5f, 0.0f});
              r.level.tw.frame();
          },
-         [](const RestingAgent& r) {
-             EXPECT_NEAR(r.at().y, 0.0f, 1e-3f) << "back on the mesh";
-             EXPECT_NEAR(r.at().x, r.rest.x + 0.2f, 1e-3f);
-         }},
+         [](const RestingAgent& r) { r.isBackOnTheMesh(0.2f); }},
         {"disabled and enabled",
          [](const RestingAgent& r) {
              r.agent.setEnabled(false);
@@ -464,17 +463,35 @@ TEST_F(NavMeshAgent, AgentAtRestTakesUpWhateverGivesItWorkAgain) {
 // A corridor 100 units long, with posts standing in turn near one side and the other: the mesh
 // round them is cut into many polygons, so a path from end to end runs through well over a
 // hundred of them.
+void layOutSlalom(test::NavScene& level, int posts) {
+    const float length = 2.0f * static_cast<float>(posts) + 4.0f;
+    level.floor(length, 8.0f);
+    for (int i = 0; i < posts; ++i) {
+        const float side = i % 2 == 0 ? 1.5f : -1.5f;
+        level.wall({-0.5f * length + 3.0f + 2.0f * static_cast<float>(i), 0.0f, side},
+                   {0.4f, 2.0f, 5.0f});
+    }
+    level.nav().rebuild();
+}
+
 class NavSlalomLevel : public test::NavLevel {
   protected:
-    void SetUp() override {
-        floor(100.0f, 8.0f);
-        for (int i = 0; i < 48; ++i) {
-            const float side = i % 2 == 0 ? 1.5f : -1.5f;
-            wall({-47.0f + 2.0f * static_cast<float>(i), 0.0f, side}, {0.4f, 2.0f, 5.0f});
-        }
-        nav().rebuild();
-    }
+    void SetUp() override { layOutSlalom(*this, 48); }
 };
+
+// A path through more polygons than a corridor holds once stopped the program in the path
+// library's check of the corridor's room; it is planned a corridor at a time instead.
+TEST_F(NavMeshAgent, PathThroughMorePolygonsThanACorridorHoldsIsWalkedToItsEnd) {
+    layOutSlalom(*this, 160);
+    auto& a = agent({-160.0f, 0.0f, 0.0f}, 20.0f);
+    const Vec3 goal{160.0f, 0.0f, 0.0f};
+    ASSERT_TRUE(a.setDestination(goal));
+    EXPECT_LT(a.remainingDistance(), nav().findPath(at(a), goal).length() - 10.0f)
+        << "the first plan ends short of the far end";
+    EXPECT_TRUE(walk(a, 120.0));
+    EXPECT_LT(flatDistance(at(a), goal), 0.05f);
+    EXPECT_GE(a.planCount(), 2u);
+}
 
 TEST_F(NavSlalomLevel, PathThroughManyPolygonsIsWalkedToItsEnd) {
     struct Case {

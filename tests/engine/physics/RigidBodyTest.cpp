@@ -480,3 +480,78 @@ TEST(RigidBodyDrag, RollingFrictionBrakesACapsuleRollingAboutItsAxisButNotOneTip
         EXPECT_LT(std::hypot(at.x, at.z), 3.0f) << "it did not roll away";
     }
 }
+
+// A collider moves between its body's compound (no collision object of its own) and standing on
+// its own (a collision object, made once and kept) as its body comes and goes and as it turns
+// into a trigger and back: after each change queries and triggers see it where it is, as what
+// it is now.
+TEST(RigidBody, AColliderChangingPlacesStaysVisibleToQueriesAndTriggers) {
+    test::PhysicsRig r;
+    auto& zone = r.object("zone", Vec3(5.0f, 0.0f, 0.0f));
+    r.sphere(zone, 1.0f, true);
+    r.probe(zone, "zone");
+    auto& rig = r.object("rig", Vec3(0.0f));
+    auto& part = r.object("part", Vec3(0.0f), &rig);
+    auto& sphere = r.sphere(part, 0.5f);
+    auto& body = r.body(part, 1.0f, true);
+    const auto partAt = [&](float x) {
+        auto hit = r.physics().raycast(Vec3(x, 10.0f, 0.0f), Vec3(0.0f, -1.0f, 0.0f),
+                                       std::numeric_limits<float>::infinity(), engine::kAllLayers,
+                                       engine::QueryTriggers::Ignore);
+        return hit && hit->collider == &sphere;
+    };
+    struct Step {
+        const char* what;
+        void (*apply)(engine::RigidBody&, engine::SphereCollider&, engine::GameObject& part);
+        float at;           // where the ray must find it (or, as a trigger, must not)
+        const char* event;  // the zone's journal line the step adds, or ""
+    };
+    const Step steps[] = {
+        {"on its body", [](auto&, auto&, auto&) {}, 0.0f, ""},
+        {"its body switched off, moved into the zone",
+         [](auto& b, auto&, auto& p) {
+             b.setEnabled(false);
+             p.transform().setPosition(Vec3(5.0f, 0.0f, 0.0f));
+         },
+         5.0f, "zone:enter:part"},
+        {"its body back, moved out",
+         [](auto& b, auto&, auto& p) {
+             b.setEnabled(true);
+             p.transform().setPosition(Vec3(0.0f));
+         },
+         0.0f, "zone:exit:part"},
+        {"a trigger riding its body", [](auto&, auto& c, auto&) { c.isTrigger = true; }, 0.0f, ""},
+        {"solid again, moved into the zone",
+         [](auto&, auto& c, auto& p) {
+             c.isTrigger = false;
+             p.transform().setPosition(Vec3(5.0f, 0.0f, 0.0f));
+         },
+         5.0f, "zone:enter:part"},
+        {"its body switched off again, moved out",
+         [](auto& b, auto&, auto& p) {
+             b.setEnabled(false);
+             p.transform().setPosition(Vec3(0.0f));
+         },
+         0.0f, "zone:exit:part"},
+        {"standing alone, back in the zone",
+         [](auto&, auto&, auto& p) { p.transform().setPosition(Vec3(5.0f, 0.0f, 0.0f)); }, 5.0f,
+         "zone:enter:part"},
+    };
+    r.step();
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        r.journal.clear();
+        s.apply(body, sphere, part);
+        r.step();
+        EXPECT_EQ(partAt(s.at), !sphere.isTrigger);
+        EXPECT_FALSE(partAt(s.at == 0.0f ? 5.0f : 0.0f));
+        std::vector<std::string> events;
+        for (const std::string& line : r.journal) {
+            if (line.find(":stay:") == std::string::npos) {
+                events.push_back(line);
+            }
+        }
+        EXPECT_EQ(events,
+                  (*s.event ? std::vector<std::string>{s.event} : std::vector<std::string>{}));
+    }
+}
