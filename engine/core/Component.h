@@ -127,7 +127,8 @@ class Component : public Entity {
     /// Asks for what resolving the handles that prefetchStepData reads takes (their slots,
     /// RefBase::prefetchSlot); the engine calls it a few components before prefetchStepData.
     /// Must not change anything. The optimiser may take a function that only asks for memory
-    /// for one without effect and drop the call: define it out of line with [[gnu::noipa]].
+    /// for one without effect and drop the call: define it out of line, marked
+    /// ENGINE_PREFETCH_ONLY.
     virtual void prefetchStepHandles() const {}
 
   private:

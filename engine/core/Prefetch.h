@@ -2,6 +2,15 @@
 
 #include <cstddef>
 
+/// Marks a function whose only effect is a prefetch, so that calls to it stay: GCC takes such a
+/// function, even one defined out of line, as one without effect and drops its calls unless it
+/// is kept out of interprocedural analysis, which clang has no attribute for (nor needs).
+#if defined(__clang__)
+#define ENGINE_PREFETCH_ONLY [[gnu::noinline]]
+#else
+#define ENGINE_PREFETCH_ONLY [[gnu::noipa]]
+#endif
+
 namespace engine {
 
 /// Asks for the cache line holding `address`, without waiting for it. Loops over crowds of

@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Prefetch.h"
 #include "engine/core/World.h"
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/scene/Instantiate.h"
@@ -132,9 +133,8 @@ void ZombieAI::findPlayerWithDelay() {
     playerTransform = found;
 }
 
-// The optimiser takes a function that only asks for memory for one without effect, and drops
-// the call (noipa keeps it).
-[[gnu::noipa]] void ZombieAI::prefetchStepHandles() const {
+// Marked so that the optimiser keeps the calls of a function that only asks for memory.
+ENGINE_PREFETCH_ONLY void ZombieAI::prefetchStepHandles() const {
     navmesh.prefetchSlot();
     anim.prefetchSlot();
 }
