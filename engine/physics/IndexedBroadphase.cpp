@@ -92,6 +92,20 @@ Payload payloadOf(void* clientObject) {
 
 }  // namespace
 
+std::uint32_t IndexedBroadphase::recordAt(const btBroadphaseProxy* proxy) {
+    return static_cast<std::uint32_t>(
+        static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex3());
+}
+
+void IndexedBroadphase::place(std::uint32_t at, const Record& record) {
+    records_[at] = record;
+    static_cast<btCollisionObject*>(record.proxy->m_clientObject)
+        ->setUserIndex3(static_cast<int>(at));
+    if (record.loose != kNoSlot) {
+        loose_[record.loose].record = at;
+    }
+}
+
 btBroadphaseProxy* IndexedBroadphase::createProxy(const btVector3& aabbMin,
                                                   const btVector3& aabbMax, int shapeType,
                                                   void* userPtr, int collisionFilterGroup,
@@ -100,29 +114,27 @@ btBroadphaseProxy* IndexedBroadphase::createProxy(const btVector3& aabbMin,
     btBroadphaseProxy* proxy =
         btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup,
                                       collisionFilterMask, dispatcher);
-    Record& record = records_[proxy];
-    record = {static_cast<std::uint32_t>(proxies_.size()), kNoSlot, kNoSlot, payloadOf(userPtr)};
-    proxies_.push_back(proxy);
-    loosen(proxy, record);
+    const auto at = static_cast<std::uint32_t>(records_.size());
+    records_.emplace_back();
+    place(at, {proxy, kNoSlot, kNoSlot, payloadOf(userPtr)});
+    loosen(at);
     return proxy;
 }
 
 void IndexedBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
-    if (auto found = records_.find(proxy); found != records_.end()) {
-        Record& record = found->second;
-        if (record.loose == kNoSlot) {
-            loosen(proxy, record);
-        }
-        // Swap-remove from both lists, fixing the record of the one moved into the gap.
-        const std::uint32_t looseAt = record.loose;
-        loose_[looseAt] = loose_.back();
-        records_[loose_[looseAt].proxy].loose = looseAt;
-        loose_.pop_back();
-        const std::uint32_t order = record.order;
-        proxies_[order] = proxies_.back();
-        records_[proxies_[order]].order = order;
-        proxies_.pop_back();
-        records_.erase(proxy);
+    const std::uint32_t at = recordAt(proxy);
+    if (records_[at].loose == kNoSlot) {
+        loosen(at);
+    }
+    // Swap-remove from both lists, fixing the record of the one moved into the gap.
+    const std::uint32_t looseAt = records_[at].loose;
+    loose_[looseAt] = loose_.back();
+    records_[loose_[looseAt].record].loose = looseAt;
+    loose_.pop_back();
+    const Record last = records_.back();
+    records_.pop_back();
+    if (at < records_.size()) {
+        place(at, last);
     }
     btDbvtBroadphase::destroyProxy(proxy, dispatcher);
 }
@@ -130,13 +142,13 @@ void IndexedBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dis
 void IndexedBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin,
                                 const btVector3& aabbMax, btDispatcher* dispatcher) {
     btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
-    if (auto found = records_.find(proxy);
-        found != records_.end() && found->second.loose == kNoSlot) {
-        loosen(proxy, found->second);
+    if (const std::uint32_t at = recordAt(proxy); records_[at].loose == kNoSlot) {
+        loosen(at);
     }
 }
 
-void IndexedBroadphase::loosen(const btBroadphaseProxy* proxy, Record& record) {
+void IndexedBroadphase::loosen(std::uint32_t at) {
+    Record& record = records_[at];
     if (record.slot & kLargeSlot && record.slot != kNoSlot) {
         Box& box = largeBoxes_[record.slot & ~kLargeSlot];
         std::fill(std::begin(box.lo), std::end(box.lo), std::numeric_limits<float>::max());
@@ -149,12 +161,12 @@ void IndexedBroadphase::loosen(const btBroadphaseProxy* proxy, Record& record) {
     }
     record.slot = kNoSlot;
     record.loose = static_cast<std::uint32_t>(loose_.size());
-    loose_.push_back({proxy, record.payload});
+    loose_.push_back({record.proxy, at, record.payload});
 }
 
 void IndexedBroadphase::rebuild() {
     for (const Loose& loose : loose_) {
-        records_[loose.proxy].loose = kNoSlot;
+        records_[loose.record].loose = kNoSlot;
     }
     loose_.clear();
     looseLooks_ = 0;
@@ -168,9 +180,9 @@ void IndexedBroadphase::rebuild() {
     float maxX = -minX;
     float maxZ = -minX;
     std::vector<float> widths;
-    widths.reserve(proxies_.size());
-    for (const btBroadphaseProxy* proxy : proxies_) {
-        const Box box = boxOf(*proxy);
+    widths.reserve(records_.size());
+    for (const Record& record : records_) {
+        const Box box = boxOf(*record.proxy);
         if (!finite(box)) {
             continue;
         }
@@ -195,7 +207,7 @@ void IndexedBroadphase::rebuild() {
         minX = maxX = minZ = maxZ = 0.0f;
     }
     // Cells much narrower than the spread would take more memory than the proxies.
-    const double cellLimit = 4.0 * static_cast<double>(proxies_.size()) + 64.0;
+    const double cellLimit = 4.0 * static_cast<double>(records_.size()) + 64.0;
     for (;;) {
         const double columns = std::floor((maxX - minX) / cell) + 1.0;
         const double rows = std::floor((maxZ - minZ) / cell) + 1.0;
@@ -212,13 +224,12 @@ void IndexedBroadphase::rebuild() {
 
     // Counting sort by cell, keeping the joining order within a cell.
     std::vector<std::uint32_t> cellOfProxy;
-    cellOfProxy.reserve(proxies_.size());
+    cellOfProxy.reserve(records_.size());
     cellStart_.assign(static_cast<std::size_t>(columns_) * rows_ + 1, 0);
     reach_ = 0.0f;
-    for (const btBroadphaseProxy* proxy : proxies_) {
-        const Box box = boxOf(*proxy);
+    for (Record& record : records_) {
+        const Box box = boxOf(*record.proxy);
         if (!finite(box) || halfWidth(box) > cell_) {
-            Record& record = records_[proxy];
             record.slot = kLargeSlot | static_cast<std::uint32_t>(largeBoxes_.size());
             largeBoxes_.push_back(box);
             largePayloads_.push_back(record.payload);
@@ -237,7 +248,7 @@ void IndexedBroadphase::rebuild() {
     for (std::size_t i = 1; i < cellStart_.size(); ++i) {
         cellStart_[i] += cellStart_[i - 1];
     }
-    const std::size_t gridded = proxies_.size() - largeBoxes_.size();
+    const std::size_t gridded = records_.size() - largeBoxes_.size();
     // Past the last box, a lane's worth of boxes no sphere touches.
     for (int axis = 0; axis < 3; ++axis) {
         bounds_[axis].assign(gridded + kLanes - 1, std::numeric_limits<float>::max());
@@ -245,13 +256,13 @@ void IndexedBroadphase::rebuild() {
     }
     payloads_.resize(gridded);
     std::vector<std::uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
-    for (std::size_t i = 0; i < proxies_.size(); ++i) {
+    for (std::size_t i = 0; i < records_.size(); ++i) {
         if (cellOfProxy[i] == kNoSlot) {
             continue;
         }
-        Record& record = records_[proxies_[i]];
+        Record& record = records_[i];
         const std::uint32_t slot = fill[cellOfProxy[i]]++;
-        const Box box = boxOf(*proxies_[i]);
+        const Box box = boxOf(*record.proxy);
         for (int axis = 0; axis < 3; ++axis) {
             bounds_[axis][slot] = box.lo[axis];
             bounds_[3 + axis][slot] = box.hi[axis];
@@ -265,7 +276,7 @@ void IndexedBroadphase::touchingSphere(Vec3 center, float radius, std::vector<Ca
     if (!std::isfinite(center.x) || !std::isfinite(center.y) || !std::isfinite(center.z)) {
         return;  // no shape is within any distance of such a point
     }
-    if (looseLooks_ + loose_.size() > proxies_.size() / 2 + kRebuildBase) {
+    if (looseLooks_ + loose_.size() > records_.size() / 2 + kRebuildBase) {
         rebuild();
     }
     const float c[3] = {center.x, center.y, center.z};
