@@ -126,7 +126,8 @@ class Component : public Entity {
     virtual void prefetchStepData() const {}
     /// Asks for what resolving the handles that prefetchStepData reads takes (their slots,
     /// RefBase::prefetchSlot); the engine calls it a few components before prefetchStepData.
-    /// Must not change anything.
+    /// Must not change anything. The optimiser may take a function that only asks for memory
+    /// for one without effect and drop the call: define it out of line with [[gnu::noipa]].
     virtual void prefetchStepHandles() const {}
 
   private:
@@ -210,7 +211,7 @@ constexpr bool overrides(P) {
 template <class T, BatchedStep S>
 void runBatch(StepPass& pass, const char* stepName) {
     const ComponentType* type = ComponentTypeOf<T>::type;
-    constexpr std::size_t kAhead = 4;
+    constexpr std::size_t kAhead = 8;
     constexpr std::uint8_t bit = Component::stepBit(S);
     for (; pass.next < pass.end; ++pass.next) {
         // Indexed each time: a step that adds a component may move the list, and one that

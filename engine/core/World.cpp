@@ -151,11 +151,17 @@ void World::runStep(BatchedStep step, ComponentType::BatchStep ComponentType::*b
     // Components added during the pass join from the next one (they have not started yet).
     // The list runs in creation order; each run of one type goes through that type's loop.
     detail::StepPass pass{&steps.items, 0, steps.items.size()};
-    steps.pass = &pass;
-    while (pass.next < pass.end) {
-        (steps.items[pass.next]->type_->*batch)(pass, name);
+    {
+        // Whatever leaves the loop, no rejoin may write to this pass afterwards.
+        struct Running {
+            StepList& steps;
+            ~Running() { steps.pass = nullptr; }
+        } running{steps};
+        steps.pass = &pass;
+        while (pass.next < pass.end) {
+            (steps.items[pass.next]->type_->*batch)(pass, name);
+        }
     }
-    steps.pass = nullptr;
     if (steps.leaving) {
         steps.leaving = false;
         const std::uint8_t bit = Component::stepBit(step);

@@ -132,7 +132,9 @@ void ZombieAI::findPlayerWithDelay() {
     playerTransform = found;
 }
 
-void ZombieAI::prefetchStepHandles() const {
+// The optimiser takes a function that only asks for memory for one without effect, and drops
+// the call (noipa keeps it).
+[[gnu::noipa]] void ZombieAI::prefetchStepHandles() const {
     navmesh.prefetchSlot();
     anim.prefetchSlot();
 }
@@ -155,12 +157,7 @@ void ZombieAI::onUpdate() {
     if (!seen.object) {
         return;
     }
-    const float deltaSeconds = gameObject().world().time().deltaTime;
-    const engine::Vec3 here = gameObject().transform().position();
-    const engine::Vec3 target = seen.position(here);
-    const float d = glm::distance(target, here);
     engine::Animator* animator = anim.get();
-
     if (seen.controller && !(seen.controller->currentHealth > 0.0f)) {
         setAnimation(animator, true, false, false, false);
         if (animator) {
@@ -169,6 +166,11 @@ void ZombieAI::onUpdate() {
         world().log().info("AFTER DEATH"_line);
         return;
     }
+
+    const float deltaSeconds = gameObject().world().time().deltaTime;
+    const engine::Vec3 here = gameObject().transform().position();
+    const engine::Vec3 target = seen.position(here);
+    const float d = glm::distance(target, here);
 
     if (RunOnShot) {
         if (d > kAlertNearest && d < kAlertFarthest) {
