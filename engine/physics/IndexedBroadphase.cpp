@@ -22,6 +22,8 @@ constexpr float kSizePercentile = 0.9f;
 constexpr float kSmallestCell = 1e-3f;
 // Rebuilding costs about as much as looking at half the proxies on their own.
 constexpr std::size_t kRebuildBase = 32;
+// How much wider than its new bounds a moved proxy's tree volume may be, beyond Bullet's margin.
+constexpr float kReachSlack = 0.01f;
 
 // Squared distances from `c` to the nearest and the farthest points of the box.
 void reach(const Box& box, const float* c, float& nearest, float& farthest) {
@@ -90,6 +92,12 @@ Payload payloadOf(void* clientObject) {
     return payload;
 }
 
+// What PairFilter lets pair with a static or kinematic object that is no trigger.
+bool pairable(const btBroadphaseProxy& proxy) {
+    const auto* object = static_cast<const btCollisionObject*>(proxy.m_clientObject);
+    return !object->hasContactResponse() || !object->isStaticOrKinematicObject();
+}
+
 }  // namespace
 
 std::uint32_t IndexedBroadphase::recordAt(const btBroadphaseProxy* proxy) {
@@ -106,6 +114,62 @@ void IndexedBroadphase::place(std::uint32_t at, const Record& record) {
     }
 }
 
+void IndexedBroadphase::pairingChanged(btBroadphaseProxy* proxy) {
+    const std::uint32_t at = recordAt(proxy);
+    Record& record = records_[at];
+    const bool now = pairable(*proxy);
+    if (now == (record.pairing != kNoSlot)) {
+        return;
+    }
+    if (now) {
+        record.pairing = static_cast<std::uint32_t>(pairables_.size());
+        pairables_.push_back(static_cast<const btDbvtProxy*>(proxy));
+    } else {
+        unpair(at);
+    }
+}
+
+void IndexedBroadphase::unpair(std::uint32_t record) {
+    const std::uint32_t at = records_[record].pairing;
+    records_[record].pairing = kNoSlot;
+    pairables_[at] = pairables_.back();
+    pairables_.pop_back();
+    if (at < pairables_.size()) {
+        records_[recordAt(pairables_[at])].pairing = at;
+    }
+}
+
+bool IndexedBroadphase::touchesPairable(const btDbvtAabbMm& volume) const {
+    return std::any_of(pairables_.begin(), pairables_.end(), [&](const btDbvtProxy* other) {
+        return Intersect(other->leaf->volume, volume);
+    });
+}
+
+void IndexedBroadphase::countOverlaps(const btDbvtNode* leaf) {
+    // Once the count reaches the number of pairs, the cleanup looks at every pair whatever
+    // else is counted: each pair that joins later adds to the count as it joins.
+    const int pairs = m_paircache->getNumOverlappingPairs();
+    for (const btDbvt& set : m_sets) {
+        if (!set.m_root) {
+            continue;
+        }
+        stack_.assign(1, set.m_root);
+        while (!stack_.empty() && m_newpairs < pairs) {
+            const btDbvtNode* node = stack_.back();
+            stack_.pop_back();
+            if (node == leaf || !Intersect(node->volume, leaf->volume)) {
+                continue;
+            }
+            if (node->isinternal()) {
+                stack_.push_back(node->childs[0]);
+                stack_.push_back(node->childs[1]);
+            } else {
+                ++m_newpairs;
+            }
+        }
+    }
+}
+
 btBroadphaseProxy* IndexedBroadphase::createProxy(const btVector3& aabbMin,
                                                   const btVector3& aabbMax, int shapeType,
                                                   void* userPtr, int collisionFilterGroup,
@@ -116,8 +180,9 @@ btBroadphaseProxy* IndexedBroadphase::createProxy(const btVector3& aabbMin,
                                       collisionFilterMask, dispatcher);
     const auto at = static_cast<std::uint32_t>(records_.size());
     records_.emplace_back();
-    place(at, {proxy, kNoSlot, kNoSlot, payloadOf(userPtr)});
+    place(at, {proxy, kNoSlot, kNoSlot, kNoSlot, payloadOf(userPtr)});
     loosen(at);
+    pairingChanged(proxy);
     return proxy;
 }
 
@@ -125,6 +190,9 @@ void IndexedBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dis
     const std::uint32_t at = recordAt(proxy);
     if (records_[at].loose == kNoSlot) {
         loosen(at);
+    }
+    if (records_[at].pairing != kNoSlot) {
+        unpair(at);
     }
     // Swap-remove from both lists, fixing the record of the one moved into the gap.
     const std::uint32_t looseAt = records_[at].loose;
@@ -141,8 +209,30 @@ void IndexedBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dis
 
 void IndexedBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin,
                                 const btVector3& aabbMax, btDispatcher* dispatcher) {
-    btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
-    if (const std::uint32_t at = recordAt(proxy); records_[at].loose == kNoSlot) {
+    const std::uint32_t at = recordAt(proxy);
+    auto* moved = static_cast<btDbvtProxy*>(proxy);
+    // Bullet's tree walk offers the pair cache every proxy the new bounds touch, and counts
+    // them: the count paces the cleanup of pairs that came apart. A static or kinematic proxy
+    // that touches no trigger and no dynamic body can only find pairs the filter turns down,
+    // so the walk is skipped then; the count is still kept, as far as it can matter. The tree
+    // volume Bullet gives the proxy lies within its new bounds widened by the margin.
+    btDbvtAabbMm reach = btDbvtAabbMm::FromMM(aabbMin, aabbMax);
+    reach.Expand(btVector3(1.0f, 1.0f, 1.0f) * (2.0f * gDbvtMargin + kReachSlack));
+    if (records_[at].pairing != kNoSlot || m_deferedcollide || m_prediction != 0.0f ||
+        touchesPairable(reach)) {
+        btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+    } else {
+        const btDbvtAabbMm before = moved->leaf->volume;
+        const bool fixed = moved->stage == STAGECOUNT;
+        m_deferedcollide = true;
+        btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+        m_deferedcollide = false;
+        // Bullet walks the trees only when the proxy changed trees or its volume changed.
+        if (fixed || NotEqual(before, moved->leaf->volume)) {
+            countOverlaps(moved->leaf);
+        }
+    }
+    if (records_[at].loose == kNoSlot) {
         loosen(at);
     }
 }

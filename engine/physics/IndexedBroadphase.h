@@ -26,6 +26,12 @@ namespace engine::detail {
 /// A proxy's record is found from the user index 3 of its collision object, which holds the
 /// record's position: the per-move bookkeeping then costs one read of an object Bullet has just
 /// read, not a hash lookup. The broadphase owns that index on every object it holds.
+///
+/// A crowd of kinematic bodies overlaps itself everywhere, and the pair filter turns all those
+/// pairs down; so a static or kinematic proxy (no trigger) that moves clear of every trigger
+/// and dynamic body is not walked through the trees: only what the walk would have counted is
+/// kept, up to the point where the count no longer changes the cleanup of stale pairs. The
+/// pairs, their order and the cleanup come out as Bullet's walk makes them.
 class IndexedBroadphase final : public btDbvtBroadphase {
   public:
     /// What a query needs to know of an object to report it, fixed for the life of its proxy
@@ -56,6 +62,9 @@ class IndexedBroadphase final : public btDbvtBroadphase {
     void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
     void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                  btDispatcher* dispatcher) override;
+    /// To be called after the flags that decide what the object can pair with (static,
+    /// kinematic, no contact response) change while it is in the broadphase.
+    void pairingChanged(btBroadphaseProxy* proxy);
 
     /// Appends to `out` every object whose bounds touch the sphere, in an order set by where the
     /// objects are and the order they joined (never by their addresses). The payloads stay
@@ -72,6 +81,8 @@ class IndexedBroadphase final : public btDbvtBroadphase {
         std::uint32_t slot;
         /// Position in `loose_`, or kNoSlot.
         std::uint32_t loose;
+        /// Position in `pairables_`, or kNoSlot.
+        std::uint32_t pairing;
         Payload payload;
     };
     struct Loose {
@@ -85,10 +96,16 @@ class IndexedBroadphase final : public btDbvtBroadphase {
     /// Puts the record at `at` (its proxy's index follows it).
     void place(std::uint32_t at, const Record& record);
     void loosen(std::uint32_t at);
+    void unpair(std::uint32_t record);
+    bool touchesPairable(const btDbvtAabbMm& volume) const;
+    void countOverlaps(const btDbvtNode* leaf);
     void rebuild();
 
     // Every proxy, in the order they joined (a leaving one's place goes to the last).
     std::vector<Record> records_;
+    // The proxies a moving kinematic or static one can pair with: triggers and dynamic bodies.
+    std::vector<const btDbvtProxy*> pairables_;
+    std::vector<const btDbvtNode*> stack_;
     // Proxies outside the grid: joined or moved since it was built.
     std::vector<Loose> loose_;
     // Proxies looked at on their own since the last rebuild, summed over queries.
