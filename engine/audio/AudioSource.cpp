@@ -63,15 +63,20 @@ void AudioSource::playOneShot(const AudioClip& oneShot, float volumeScale) {
     if (!canStart(oneShot)) {
         return;
     }
-    oneShots_.push_back({oneShot, std::max(oneShot.lengthSeconds, 0.0f),
-                         std::clamp(volumeScale, 0.0f, 1.0f) * effectiveVolume()});
+    if (!oneShots_) {
+        oneShots_ = std::make_unique<std::vector<Voice>>();
+    }
+    oneShots_->push_back({oneShot, std::max(oneShot.lengthSeconds, 0.0f),
+                          std::clamp(volumeScale, 0.0f, 1.0f) * effectiveVolume()});
     world().service<AudioSystem>().started(*this, oneShot.name.c_str());
 }
 
 void AudioSource::stop() {
     playing_ = false;
     timeSeconds_ = 0.0f;
-    oneShots_.clear();
+    if (oneShots_) {
+        oneShots_->clear();
+    }
 }
 
 float AudioSource::effectiveVolume() const {
@@ -91,11 +96,11 @@ void AudioSource::advance(float realSeconds) {
             }
         }
     }
-    if (!oneShots_.empty()) {
-        for (Voice& voice : oneShots_) {
+    if (oneShots_ && !oneShots_->empty()) {
+        for (Voice& voice : *oneShots_) {
             voice.remainingSeconds -= realSeconds;
         }
-        std::erase_if(oneShots_, [](const Voice& v) { return v.remainingSeconds <= 0.0f; });
+        std::erase_if(*oneShots_, [](const Voice& v) { return v.remainingSeconds <= 0.0f; });
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
@@ -33,11 +34,11 @@ class AudioSource : public Component {
     /// Stops `clip` and every one-shot.
     void stop();
     /// True while `clip` or a one-shot plays (also while the global pause holds them).
-    bool isPlaying() const { return playing_ || !oneShots_.empty(); }
+    bool isPlaying() const { return playing_ || oneShotCount() > 0; }
     /// Seconds into `clip` (0 when it is not playing).
     float time() const { return playing_ ? timeSeconds_ : 0.0f; }
     /// One-shots still playing.
-    std::size_t oneShotCount() const { return oneShots_.size(); }
+    std::size_t oneShotCount() const { return oneShots_ ? oneShots_->size() : 0; }
     /// `volume` clamped to [0, 1].
     float effectiveVolume() const;
 
@@ -58,12 +59,14 @@ class AudioSource : public Component {
 
     bool canStart(const AudioClip& what);
 
+    // Laid out so that a source takes two cache lines: a crowd has one per zombie.
     bool playing_ = false;
-    float timeSeconds_ = 0.0f;
-    std::vector<Voice> oneShots_;
     // In AudioSystem's list of sources with something playing, at `busyIndex_`.
     bool busy_ = false;
+    float timeSeconds_ = 0.0f;
     std::uint32_t busyIndex_ = 0;
+    // Made with the first one-shot: most sources never play one.
+    std::unique_ptr<std::vector<Voice>> oneShots_;
 };
 
 }  // namespace engine

@@ -22,7 +22,7 @@ void AudioSystem::afterUpdate(float /*deltaSeconds*/) {
         if (!paused_ || source->ignorePause) {
             source->advance(realSeconds);
         }
-        if (source->playing_ || !source->oneShots_.empty()) {
+        if (source->isPlaying()) {
             source->busyIndex_ = static_cast<std::uint32_t>(kept);
             busy_[kept++] = source;
         } else {

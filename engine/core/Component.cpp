@@ -13,6 +13,10 @@ namespace engine {
 
 Component::~Component() = default;
 
+const SlotTable* Component::slotTable() const {
+    return owner_ ? owner_->slotTable() : nullptr;
+}
+
 Transform& Component::transform() const {
     return owner_->transform();
 }
@@ -22,7 +26,7 @@ World& Component::world() const {
 }
 
 void Component::prefetchOwner() const {
-    prefetchRange(owner_, &owner_->transform() + 1);
+    owner_->prefetchStepData();
 }
 
 void Component::reportStepFailure(const char* step, std::exception_ptr error) {

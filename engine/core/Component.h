@@ -16,7 +16,6 @@ namespace engine {
 class Collider;
 class Component;
 class GameObject;
-struct SequenceRecord;
 class Transform;
 class World;
 
@@ -75,6 +74,7 @@ class Component : public Entity {
     Transform& transform() const;
     World& world() const;
     const ComponentType& type() const { return *type_; }
+    const SlotTable* slotTable() const override;
 
     bool enabled() const { return enabled_; }
     void setEnabled(bool enabled);
@@ -157,6 +157,9 @@ class Component : public Entity {
     bool startQueued_ : 1 = false;
     bool destroyRequested_ : 1 = false;
     bool dead_ : 1 = false;
+    // Whether the world's sequence runner holds running sequences of this component (it keeps
+    // them, so that the many components that never run one pay only this bit).
+    bool hasSequences_ : 1 = false;
     // Bits by BatchedStep: the batches it asked to leave, and those whose list it is not in
     // (it leaves a list only at the end of a pass; see World::runStep).
     std::uint8_t leftSteps_ : 3 = 0;
@@ -164,8 +167,6 @@ class Component : public Entity {
     // Creation order in its world (2^48 components is more than a world ever makes): the
     // place it goes back to when it rejoins a batch.
     std::uint64_t order_ : 48 = 0;
-    // The component's running sequences, oldest first (the runner keeps the links).
-    SequenceRecord* sequences_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------

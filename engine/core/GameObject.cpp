@@ -4,10 +4,22 @@
 
 namespace engine {
 
-GameObject::GameObject(World& world, std::string name)
-    : world_(world), transform_(*this), name_(std::move(name)) {}
+namespace {
+// Shared once, so that each new object only counts itself as one more holder.
+const SharedText& untagged() {
+    static const SharedText* const tag = new SharedText("Untagged");
+    return *tag;
+}
+}  // namespace
+
+GameObject::GameObject(World& world, std::string_view name)
+    : world_(world), name_(name), tag_(untagged()) {}
 
 GameObject::~GameObject() = default;
+
+const SlotTable* GameObject::slotTable() const {
+    return &world_.slots_;
+}
 
 void GameObject::setActive(bool active) {
     if (activeSelf_ == active) {
@@ -29,20 +41,20 @@ void GameObject::refreshActivity() {
     for (std::size_t i = 0; i < components_.size(); ++i) {
         world_.syncComponent(*components_[i]);
     }
-    const std::vector<Transform*> children = transform_.children();
+    const std::vector<Transform*> children = transform().children();
     for (Transform* child : children) {
-        if (child->parent_ == &transform_) {
+        if (child->parent_ == &transform()) {
             child->gameObject().refreshActivity();
         }
     }
 }
 
 GameObject* GameObject::parent() const {
-    return transform_.parent() ? &transform_.parent()->gameObject() : nullptr;
+    return transform().parent() ? &transform().parent()->gameObject() : nullptr;
 }
 
 void GameObject::setParent(GameObject* parent, bool keepWorld) {
-    transform_.setParent(parent ? &parent->transform_ : nullptr, keepWorld);
+    transform().setParent(parent ? &parent->transform() : nullptr, keepWorld);
     if (parent) {
         scene_ = parent->scene_;
         kept_ = parent->kept_;
@@ -52,15 +64,15 @@ void GameObject::setParent(GameObject* parent, bool keepWorld) {
 
 std::vector<GameObject*> GameObject::children() const {
     std::vector<GameObject*> result;
-    result.reserve(transform_.children().size());
-    for (const Transform* child : transform_.children()) {
+    result.reserve(transform().children().size());
+    for (const Transform* child : transform().children()) {
         result.push_back(&child->gameObject());
     }
     return result;
 }
 
 void GameObject::keepAcrossSceneChanges() {
-    GameObject& root = transform_.root().gameObject();
+    GameObject& root = transform().root().gameObject();
     auto mark = [](auto& self, GameObject& object) -> void {
         object.kept_ = true;
         object.scene_ = kNoScene;
@@ -92,7 +104,7 @@ Component* GameObject::getComponent(const ComponentType& type) const {
 }
 
 GameObject* GameObject::findChild(std::string_view name) const {
-    for (const Transform* child : transform_.children()) {
+    for (const Transform* child : transform().children()) {
         GameObject& object = child->gameObject();
         if (object.name() == name) {
             return &object;

@@ -6,7 +6,9 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/core/Prefetch.h"
 #include "engine/core/Service.h"
+#include "engine/core/SharedText.h"
 #include "engine/core/Transform.h"
 
 namespace engine {
@@ -19,23 +21,25 @@ inline constexpr SceneId kNoScene = 0;
 
 /// A scene object: name, tag, layer, its own active flag, a transform and an ordered list of
 /// components. It is active in the hierarchy when it and all its parents are active. Objects are
-/// made and destroyed through their World; hold them across frames only as ObjectRef.
-class GameObject : public Entity {
+/// made and destroyed through their World; hold them across frames only as ObjectRef. The
+/// transform is a private base (reach it through transform()), so that it costs no pointer back.
+class GameObject : public Entity, private Transform {
   public:
-    GameObject(World& world, std::string name);
+    GameObject(World& world, std::string_view name);
     ~GameObject() override;
 
     World& world() const { return world_; }
-    const std::string& name() const { return name_; }
-    void setName(std::string name) { name_ = std::move(name); }
-    const std::string& tag() const { return tag_; }
-    void setTag(std::string tag) { tag_ = std::move(tag); }
+    const SlotTable* slotTable() const override;
+    const std::string& name() const { return name_.str(); }
+    void setName(std::string_view name) { name_ = SharedText(name); }
+    const std::string& tag() const { return tag_.str(); }
+    void setTag(std::string_view tag) { tag_ = SharedText(tag); }
     bool compareTag(std::string_view tag) const { return tag_ == tag; }
     int layer() const { return layer_; }
     void setLayer(int layer) { layer_ = layer; }
 
-    Transform& transform() { return transform_; }
-    const Transform& transform() const { return transform_; }
+    Transform& transform() { return *this; }
+    const Transform& transform() const { return *this; }
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -100,6 +104,10 @@ class GameObject : public Entity {
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
+    /// Asks (engine::prefetch) for what a step reads of this object: its transform, world, layer
+    /// and flags.
+    void prefetchStepData() const { prefetchRange(this, &inBuild_ + 1); }
+
     /// Finds a descendant by name, depth first.
     GameObject* findChild(std::string_view name) const;
 
@@ -115,17 +123,20 @@ class GameObject : public Entity {
         for (auto* c : getComponents<T>()) {
             found.push_back(c);
         }
-        for (const Transform* child : transform_.children()) {
+        for (const Transform* child : transform().children()) {
             child->gameObject().collectInChildren(found, includeInactive);
         }
     }
     /// Recomputes activity in the hierarchy here and below, running the steps that follow.
     void refreshActivity();
 
-    // What per-frame and per-step code reads (the world, the layer, the flags, the transform)
-    // comes first, so a crowd's objects cost it one or two cache lines each.
-    World& world_;
+    // What per-frame and per-step code reads (the transform, a base, then the world, the layer
+    // and the flags) comes first, so a crowd's objects cost it one or two cache lines each. The
+    // whole object takes 144 bytes: names and tags are shared texts (a crowd's copies share their
+    // template's), the transform keeps its children out of line (most objects have none), and
+    // neither the object nor its transform keeps a pointer it can compute.
     int layer_ = 0;
+    World& world_;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool kept_ = false;
@@ -133,15 +144,17 @@ class GameObject : public Entity {
     bool destroyRequested_ = false;
     bool dying_ = false;
     bool inBuild_ = false;
-    // The transform's change count (Transform::version), here where it fills a gap.
-    std::uint32_t transformVersion_ = 0;
-    Transform transform_;
-    std::string name_;
-    std::string tag_ = "Untagged";
+    SharedText name_;
+    SharedText tag_;
     SceneId scene_ = kNoScene;
-    std::size_t worldIndex_ = 0;
+    // The place in World::objects() (objects are counted in 32 bits, as slots are).
+    std::uint32_t worldIndex_ = 0;
     std::vector<std::unique_ptr<Component>> components_;
 };
+
+inline GameObject& Transform::gameObject() const {
+    return static_cast<GameObject&>(const_cast<Transform&>(*this));
+}
 
 template <class T>
 T* Component::getComponent() const {

@@ -74,11 +74,13 @@ class Entity {
     }
 
     SlotId slotId() const { return slot_; }
-    const SlotTable* slotTable() const { return table_; }
+    /// The table of the world this belongs to (an object's own world, a component's object's):
+    /// found through the owner rather than kept, so that a crowd's thousands of entities do not
+    /// each hold the same pointer.
+    virtual const SlotTable* slotTable() const = 0;
 
   private:
     friend class World;
-    SlotTable* table_ = nullptr;
     SlotId slot_;
 };
 

@@ -59,13 +59,14 @@ void SequenceRunner::start(Component& owner, Sequence sequence) {
 }
 
 void SequenceRunner::link(SequenceRecord& record) {
-    SequenceRecord*& first = record.owner->sequences_;
     record.nextOfOwner = nullptr;
-    if (!first) {
-        first = &record;
+    if (!record.owner->hasSequences_) {
+        record.owner->hasSequences_ = true;
+        firstOfOwner_[record.owner] = &record;
         record.previousOfOwner = &record;
         return;
     }
+    SequenceRecord* first = firstOfOwner_.at(record.owner);
     SequenceRecord* last = first->previousOfOwner;
     last->nextOfOwner = &record;
     record.previousOfOwner = last;
@@ -73,11 +74,15 @@ void SequenceRunner::link(SequenceRecord& record) {
 }
 
 void SequenceRunner::unlink(SequenceRecord& record) {
-    SequenceRecord*& first = record.owner->sequences_;
+    const auto it = firstOfOwner_.find(record.owner);
+    SequenceRecord*& first = it->second;
     if (&record == first) {
         first = record.nextOfOwner;
         if (first) {
             first->previousOfOwner = record.previousOfOwner;
+        } else {
+            firstOfOwner_.erase(it);
+            record.owner->hasSequences_ = false;
         }
     } else {
         record.previousOfOwner->nextOfOwner = record.nextOfOwner;
@@ -136,7 +141,10 @@ void SequenceRunner::finish(SequenceRecord& record) {
 
 void SequenceRunner::stopAll(Component& owner) {
     // The next link is read before finish() unlinks the record.
-    for (SequenceRecord* record = owner.sequences_; record;) {
+    if (!owner.hasSequences_) {
+        return;
+    }
+    for (SequenceRecord* record = firstOfOwner_.at(&owner); record;) {
         SequenceRecord* next = record->nextOfOwner;
         if (record->running) {
             record->stopped = true;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Sequence.h"
@@ -59,12 +60,15 @@ class SequenceRunner {
     void resume(SequenceRecord& record);
     void finish(SequenceRecord& record);
     void resumeList(std::vector<SequenceRecord*>& list);
-    static void link(SequenceRecord& record);
-    static void unlink(SequenceRecord& record);
+    void link(SequenceRecord& record);
+    void unlink(SequenceRecord& record);
 
     const double& now_;
     ErrorHandler onError_;
     std::vector<std::unique_ptr<SequenceRecord>> records_;
+    // Each component's running sequences, oldest first, by their first (looked up, never
+    // walked); Component::hasSequences_ says whether a component has an entry.
+    std::unordered_map<const Component*, SequenceRecord*> firstOfOwner_;
     std::vector<SequenceRecord*> nextFrame_;
     std::vector<SequenceRecord*> endOfFrame_;
     // Min-heap on (wakeTime, order) of sequences waiting scaled seconds.

@@ -17,11 +17,11 @@ glm::mat4 Transform::localToWorld() const {
 }
 
 void Transform::noteChanged() {
-    ++owner_.transformVersion_;
+    ++version_;
 }
 
 std::uint32_t Transform::version() const {
-    return owner_.transformVersion_;
+    return version_;
 }
 
 std::uint64_t Transform::chainVersion() const {
@@ -29,7 +29,7 @@ std::uint64_t Transform::chainVersion() const {
     // practice, as the readers compare for equality only.
     std::uint64_t sum = 0;
     for (const Transform* t = this; t; t = t->parent_) {
-        sum += t->owner_.transformVersion_;
+        sum += t->version_;
     }
     return sum;
 }
@@ -84,18 +84,26 @@ void Transform::setParent(Transform* newParent, bool keepWorld) {
     const Vec3 worldPosition = position();
     const Quat worldRotation = rotation();
     if (parent_) {
-        auto& siblings = parent_->children_;
+        auto& siblings = *parent_->children_;
         siblings.erase(std::find(siblings.begin(), siblings.end(), this));
     }
     parent_ = newParent;
     noteChanged();
     if (parent_) {
-        parent_->children_.push_back(this);
+        if (!parent_->children_) {
+            parent_->children_ = std::make_unique<std::vector<Transform*>>();
+        }
+        parent_->children_->push_back(this);
     }
-    owner_.world().noteHierarchyChanged();
+    gameObject().world().noteHierarchyChanged();
     if (keepWorld) {
         setPositionAndRotation(worldPosition, worldRotation);
     }
+}
+
+const std::vector<Transform*>& Transform::children() const {
+    static const std::vector<Transform*> none;
+    return children_ ? *children_ : none;
 }
 
 bool Transform::isSelfOrDescendantOf(const Transform& other) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -13,16 +14,17 @@ class GameObject;
 
 /// Position, rotation and scale of an object, local to its parent, with the parent and the
 /// ordered children. World values are computed on demand by walking up the parents, so a moved
-/// parent needs no update pass over its descendants. Each transform counts its own changes (in
-/// its object, where the count takes no room of its own), so that a reader who keeps what it saw
-/// can tell an unmoved object without recomputing its pose.
+/// parent needs no update pass over its descendants. Each transform counts its own changes, so that
+/// a reader who keeps what it saw can tell an unmoved object without recomputing its pose.
+/// Each object is its own transform (a base of GameObject), so a transform needs no pointer to
+/// its object.
 class Transform {
   public:
-    explicit Transform(GameObject& owner) : owner_(owner) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
 
-    GameObject& gameObject() const { return owner_; }
+    /// The object this transform is part of (defined with GameObject).
+    GameObject& gameObject() const;
 
     Vec3 localPosition() const { return localPosition_; }
     Quat localRotation() const { return localRotation_; }
@@ -60,7 +62,8 @@ class Transform {
     Vec3 inverseTransformPoint(Vec3 world) const;
 
     Transform* parent() const { return parent_; }
-    const std::vector<Transform*>& children() const { return children_; }
+    /// In the order they were put under this transform.
+    const std::vector<Transform*>& children() const;
     /// Moves this transform under `newParent` (nullptr: to the root). With `keepWorld` the
     /// world position and rotation stay as they were, otherwise the local values do.
     void setParent(Transform* newParent, bool keepWorld = true);
@@ -70,6 +73,9 @@ class Transform {
 
   private:
     friend class GameObject;
+    // Only an object makes its transform.
+    Transform() = default;
+
     template <class V>
     void assign(V& field, V value) {
         // Always written, so that values equal but not identical (0 and -0) stay as given.
@@ -80,12 +86,15 @@ class Transform {
     }
     void noteChanged();
 
-    GameObject& owner_;
+    // A walk up the parents reads the links and the counts: they come first, together. The
+    // object's first field fills the 4 bytes after the scale.
+    Transform* parent_ = nullptr;
+    // Made with the first child: most of a crowd's objects never have one.
+    std::unique_ptr<std::vector<Transform*>> children_;
+    std::uint32_t version_ = 0;
     Vec3 localPosition_{0.0f};
     Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 localScale_{1.0f};
-    Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
 };
 
 }  // namespace engine

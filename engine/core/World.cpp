@@ -221,7 +221,6 @@ void World::runStarts() {
 // --- components --------------------------------------------------------------------------------
 
 void World::registerComponent(Component& c) {
-    c.table_ = &slots_;
     c.slot_ = slots_.add(&c);
     c.order_ = ++componentsMade_;
     const StepFlags& steps = c.type_->steps;
@@ -250,7 +249,7 @@ void World::syncComponent(Component& c) {
     }
     const GameObject& object = *c.owner_;
     if (!object.activeInHierarchy_) {
-        if (c.sequences_) {
+        if (c.hasSequences_) {
             sequences_.stopAll(c);
         }
     } else if (!c.created_) {
@@ -318,7 +317,6 @@ bool World::callOperation(Component& c, std::string_view operation, const Value&
 GameObject& World::createObject(std::string name, GameObject* parent) {
     auto owned = std::make_unique<GameObject>(*this, std::move(name));
     GameObject& object = *owned;
-    object.table_ = &slots_;
     object.slot_ = slots_.add(&object);
     object.scene_ = currentScene_;
     object.worldIndex_ = objects_.size();
@@ -393,8 +391,8 @@ void World::destroyNow(GameObject& object) {
     for (bool retiredAny = true; retiredAny;) {
         retiredAny = false;
         // A destroyed child leaves this object's children.
-        while (!object.transform_.children().empty()) {
-            destroyNow(object.transform_.children().front()->gameObject());
+        while (!object.transform().children().empty()) {
+            destroyNow(object.transform().children().front()->gameObject());
         }
         // Newest first; components added meanwhile are taken by the next pass.
         for (std::size_t i = object.components_.size(); i-- > 0;) {
@@ -409,7 +407,7 @@ void World::destroyNow(GameObject& object) {
                                 std::make_move_iterator(object.components_.begin()),
                                 std::make_move_iterator(object.components_.end()));
     object.components_.clear();
-    object.transform_.setParent(nullptr, false);
+    object.transform().setParent(nullptr, false);
     slots_.remove(object.slot_);
     ++destroyedCount_;
     graveyardObjects_.push_back(std::move(objects_[object.worldIndex_]));
@@ -433,7 +431,7 @@ void World::retireComponent(Component& c) {
             guarded(c, "disable step", [&c] { c.onDisable(); });
         }
     }
-    if (c.sequences_) {
+    if (c.hasSequences_) {
         sequences_.stopAll(c);
     }
     if (c.created_ && c.type_->steps.destroy) {

@@ -43,7 +43,7 @@ TEST(BlockPool, AClassLiesInCreationOrderAndReusesFreedBlocks) {
     if (!pool::pooling()) {
         GTEST_SKIP() << "this build uses the global heap";
     }
-    constexpr std::size_t kSize = 232;  // an object with its transform
+    constexpr std::size_t kSize = 232;  // between two size classes
     std::vector<void*> blocks;
     for (int i = 0; i < 100; ++i) {
         blocks.push_back(pool::allocate(kSize));

@@ -52,6 +52,32 @@ TEST(Log, TheRingKeepsTheNewestLinesInOrderAfterWrappingAndCountsEveryError) {
     EXPECT_EQ(texts(log), std::vector<std::string>{"again"});
 }
 
+TEST(Log, ALongRingKeepsTheNewestLinesAsItFillsAndWraps) {
+    // Rings long enough to take their whole room at once once past their first lines.
+    for (const std::size_t capacity : {1023u, 1024u, 1025u, 5000u}) {
+        SCOPED_TRACE(capacity);
+        Log log(capacity);
+        const std::size_t written = 2 * capacity + 7;
+        for (std::size_t i = 0; i < written; ++i) {
+            if (i % 2 == 0) {
+                log.info(std::to_string(i));
+            } else {
+                log.info("odd"_line);
+            }
+            if (i == capacity / 2 || i == capacity + 1) {
+                ASSERT_EQ(log.lines().size(), std::min(i + 1, capacity));
+                EXPECT_EQ(log.lines().back().text.str(), i % 2 ? "odd" : std::to_string(i));
+            }
+        }
+        const std::vector<std::string> kept = texts(log);
+        ASSERT_EQ(kept.size(), capacity);
+        for (std::size_t k = 0; k < capacity; ++k) {
+            const std::size_t i = written - capacity + k;
+            ASSERT_EQ(kept[k], i % 2 ? "odd" : std::to_string(i)) << "line " << k;
+        }
+    }
+}
+
 TEST(Log, ALiteralLineIsKeptWithoutACopy) {
     Log log(4);
     constexpr auto walk = "shloud walk"_line;

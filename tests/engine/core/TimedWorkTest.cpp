@@ -144,6 +144,25 @@ TEST_F(TimedWork, ASequenceEndsWhenItsObjectIsDeactivated) {
     EXPECT_EQ(w.world.sequences().running(), 0u);
 }
 
+TEST_F(TimedWork, SequencesStartedAfterTheEarlierOnesEndedStillEndWithTheirObject) {
+    // The component's list of sequences empties and fills again, each way it can empty.
+    probe->startSequence(waitThenNote(*probe, 0.1, "first"));
+    w.run(0.5);
+    ASSERT_EQ(count(journal, "p:first"), 1);
+    probe->startSequence(noteEveryFrame(*probe));
+    probe->gameObject().setActive(false);
+    probe->gameObject().setActive(true);
+    probe->startSequence(waitThenNote(*probe, 0.1, "second"));
+    probe->startSequence(noteEveryFrame(*probe));
+    w.frames(2);
+    EXPECT_EQ(count(journal, "p:frame"), 1 + 3) << "the first loop ended with its object";
+    probe->gameObject().setActive(false);
+    w.run(0.5);
+    EXPECT_EQ(count(journal, "p:frame"), 4);
+    EXPECT_EQ(count(journal, "p:second"), 0);
+    EXPECT_EQ(w.world.sequences().running(), 0u);
+}
+
 TEST_F(TimedWork, ASequenceSurvivesItsComponentBeingDisabled) {
     probe->startSequence(noteEveryFrame(*probe));
     probe->setEnabled(false);

@@ -1,0 +1,250 @@
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/SharedText.h"
+#include "engine/core/World.h"
+#include "engine/scene/Instantiate.h"
+#include "tests/support/TestWorld.h"
+
+namespace {
+
+using engine::GameObject;
+using engine::SharedText;
+
+/// A component whose copies tell which of their template's components they came from.
+class OrderProbe : public engine::Component {
+  public:
+    std::string label;
+};
+const engine::Registration<OrderProbe> registration("OrderProbe", [](auto& t) {
+    t.field("label", &OrderProbe::label);
+});
+
+std::vector<std::string> namesOf(const std::vector<GameObject*>& objects) {
+    std::vector<std::string> names;
+    for (const GameObject* o : objects) {
+        names.push_back(o->name());
+    }
+    return names;
+}
+
+/// A template "enemy" (tagged "Enemy") with the children "head" and "gun", and three copies.
+struct CopiedCrowd {
+    test::TestWorld w;
+    GameObject& enemy = w.object("enemy");
+    GameObject& head = w.object("head", &enemy);
+    GameObject& gun = w.object("gun", &enemy);
+    std::vector<GameObject*> copies;
+
+    CopiedCrowd() {
+        enemy.setTag("Enemy");
+        head.setTag("Enemy");
+        w.world.markTemplate(enemy);
+        for (int i = 0; i < 3; ++i) {
+            copies.push_back(&engine::instantiate(enemy));
+        }
+        w.frame();
+    }
+};
+
+TEST(GameObject, CopiesShareTheirNamesButEachRenamesOnlyItself) {
+    struct Case {
+        const char* what;
+        std::function<void(CopiedCrowd&)> change;
+        // Names of the template and of each copy's head, after the change.
+        std::vector<std::string> heads;
+        const char* foundAsHead;  // the copy (by index into copies) find("head") returns: "0", ...
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](CopiedCrowd&) {}, {"head", "head", "head", "head"}, "0"},
+        {"the first copy's head renamed",
+         [](CopiedCrowd& c) { c.copies[0]->findChild("head")->setName("helmet"); },
+         {"head", "helmet", "head", "head"},
+         "1"},
+        {"the template's head renamed",
+         [](CopiedCrowd& c) { c.head.setName("skull"); },
+         {"skull", "head", "head", "head"},
+         "0"},
+        {"renamed and named back",
+         [](CopiedCrowd& c) {
+             GameObject& h = *c.copies[0]->findChild("head");
+             h.setName("a name long enough to live on the heap, past any small buffer");
+             h.setName("head");
+         },
+         {"head", "head", "head", "head"},
+         "0"},
+        {"a copy's head emptied",
+         [](CopiedCrowd& c) { c.copies[0]->findChild("head")->setName(""); },
+         {"head", "", "head", "head"},
+         "1"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        CopiedCrowd c;
+        test.change(c);
+        std::vector<std::string> heads{c.head.name()};
+        for (GameObject* copy : c.copies) {
+            heads.push_back(copy->transform().children().front()->gameObject().name());
+        }
+        EXPECT_EQ(heads, test.heads);
+        GameObject* found = c.w.world.find("head");
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->parent(), c.copies[std::stoi(test.foundAsHead)])
+            << "the first active one, never the template";
+        for (GameObject* copy : c.copies) {
+            EXPECT_EQ(copy->name(), "enemy");
+            EXPECT_EQ(copy->tag(), "Enemy");
+            EXPECT_TRUE(copy->findChild("gun")->compareTag("Untagged"));
+        }
+    }
+}
+
+TEST(GameObject, TagsOfCopiesAreFoundAndChangedOnePerObject) {
+    CopiedCrowd c;
+    EXPECT_EQ(c.w.world.findAllWithTag("Enemy").size(), 6u) << "three copies and their heads";
+    c.copies[1]->setTag("Boss");
+    EXPECT_EQ(c.w.world.findWithTag("Boss"), c.copies[1]);
+    EXPECT_EQ(c.w.world.findAllWithTag("Enemy").size(), 5u);
+    EXPECT_EQ(c.enemy.tag(), "Enemy") << "the template keeps its tag";
+    EXPECT_EQ(c.w.world.findWithTag("enemy"), nullptr) << "tags compare exactly";
+}
+
+TEST(GameObject, ANameNoObjectHoldsAnyMoreIsLetGo) {
+    // Every object's first tag: held here so that the count below is of names only.
+    const SharedText untagged("Untagged");
+    const std::size_t before = SharedText::distinctTexts();
+    {
+        test::TestWorld w;
+        const std::string unique = "a name no other object in this process has, " +
+                                   std::to_string(reinterpret_cast<std::uintptr_t>(&w));
+        GameObject& first = w.object(unique);
+        GameObject& second = w.object(unique);
+        EXPECT_EQ(SharedText::distinctTexts(), before + 1) << "one entry for both";
+        EXPECT_EQ(&first.name(), &second.name()) << "shared, not copied";
+        w.world.destroy(first);
+        w.frame();
+        EXPECT_EQ(second.name(), unique);
+        second.setName(unique + " renamed");
+        EXPECT_EQ(SharedText::distinctTexts(), before + 1)
+            << "the old name went with its last holder";
+        w.world.destroy(second);
+        w.frame();
+        EXPECT_EQ(w.world.find(unique + " renamed"), nullptr);
+    }
+    EXPECT_EQ(SharedText::distinctTexts(), before);
+}
+
+TEST(GameObject, WorldsOnTwoThreadsNameTheirObjectsSafely) {
+    // Each world on its own thread, as the engine allows; the names they share are counted for
+    // both, so neither frees the other's.
+    const SharedText untagged("Untagged");
+    const std::size_t before = SharedText::distinctTexts();
+    auto run = [](int seed, bool& ok) {
+        test::TestWorld w(static_cast<std::uint64_t>(seed));
+        for (int round = 0; round < 200; ++round) {
+            GameObject& root = w.object("shared root");
+            for (int i = 0; i < 5; ++i) {
+                w.object(i % 2 ? "shared child" : "own child " + std::to_string(seed), &root)
+                    .setTag("Shared");
+            }
+            if (root.findChild("shared child") == nullptr ||
+                root.transform().children().size() != 5) {
+                ok = false;
+            }
+            w.world.destroy(root);
+            w.frame();
+        }
+    };
+    bool firstOk = true, secondOk = true;
+    std::thread first(run, 1, std::ref(firstOk));
+    std::thread second(run, 2, std::ref(secondOk));
+    first.join();
+    second.join();
+    EXPECT_TRUE(firstOk);
+    EXPECT_TRUE(secondOk);
+    EXPECT_EQ(SharedText::distinctTexts(), before);
+}
+
+TEST(GameObject, ChildrenKeepTheOrderTheyCameIn) {
+    struct Case {
+        const char* what;
+        std::function<void(test::TestWorld&, GameObject& parent, std::vector<GameObject*>& abc)>
+            change;
+        std::vector<std::string> children;
+    };
+    const std::vector<Case> cases = {
+        {"as made", [](auto&, auto&, auto&) {}, {"a", "b", "c"}},
+        {"the middle one leaves",
+         [](auto&, auto&, auto& abc) { abc[1]->setParent(nullptr); },
+         {"a", "c"}},
+        {"it comes back, last",
+         [](auto&, GameObject& parent, auto& abc) {
+             abc[1]->setParent(nullptr);
+             abc[1]->setParent(&parent);
+         },
+         {"a", "c", "b"}},
+        {"the first is destroyed",
+         [](test::TestWorld& w, auto&, auto& abc) {
+             w.world.destroy(*abc[0]);
+             w.frame();
+         },
+         {"b", "c"}},
+        {"all leave, then one comes back",
+         [](auto&, GameObject& parent, auto& abc) {
+             for (GameObject* o : abc) {
+                 o->setParent(nullptr);
+             }
+             abc[2]->setParent(&parent);
+         },
+         {"c"}},
+        {"all leave",
+         [](auto&, auto&, auto& abc) {
+             for (GameObject* o : abc) {
+                 o->setParent(nullptr);
+             }
+         },
+         {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        test::TestWorld w;
+        GameObject& parent = w.object("parent");
+        std::vector<GameObject*> abc{&w.object("a", &parent), &w.object("b", &parent),
+                                     &w.object("c", &parent)};
+        test.change(w, parent, abc);
+        EXPECT_EQ(namesOf(parent.children()), test.children);
+        for (GameObject* child : parent.children()) {
+            EXPECT_EQ(child->parent(), &parent);
+        }
+    }
+}
+
+TEST(GameObject, ACopyKeepsItsTemplatesChildAndComponentOrder) {
+    test::TestWorld w;
+    GameObject& source = w.object("source");
+    for (const char* name : {"first", "second", "third"}) {
+        GameObject& child = w.object(name, &source);
+        w.object(std::string(name) + " leaf", &child);
+    }
+    for (const char* label : {"p1", "p2", "p3"}) {
+        source.addComponent<OrderProbe>().label = label;
+    }
+    w.world.markTemplate(source);
+    GameObject& copy = engine::instantiate(source);
+    EXPECT_EQ(namesOf(copy.children()), (std::vector<std::string>{"first", "second", "third"}));
+    EXPECT_EQ(namesOf(copy.findChild("second")->children()),
+              (std::vector<std::string>{"second leaf"}));
+    EXPECT_EQ(copy.findChild("third leaf")->parent(), copy.findChild("third"))
+        << "found depth first under its own parent";
+    std::vector<std::string> labels;
+    for (OrderProbe* probe : copy.getComponents<OrderProbe>()) {
+        labels.push_back(probe->label);
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"p1", "p2", "p3"}));
+}
+
+}  // namespace
