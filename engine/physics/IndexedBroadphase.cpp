@@ -22,6 +22,9 @@ constexpr float kSizePercentile = 0.9f;
 constexpr float kSmallestCell = 1e-3f;
 // Rebuilding costs about as much as looking at half the proxies on their own.
 constexpr std::size_t kRebuildBase = 32;
+// Past this many triggers and dynamic bodies, testing a moved proxy against each of them costs
+// more than the tree walk it would spare.
+constexpr std::size_t kMostPairablesScanned = 16;
 // How much wider than its new bounds a moved proxy's tree volume may be, beyond Bullet's margin.
 constexpr float kReachSlack = 0.01f;
 
@@ -219,7 +222,7 @@ void IndexedBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbM
     btDbvtAabbMm reach = btDbvtAabbMm::FromMM(aabbMin, aabbMax);
     reach.Expand(btVector3(1.0f, 1.0f, 1.0f) * (2.0f * gDbvtMargin + kReachSlack));
     if (records_[at].pairing != kNoSlot || m_deferedcollide || m_prediction != 0.0f ||
-        touchesPairable(reach)) {
+        pairables_.size() > kMostPairablesScanned || touchesPairable(reach)) {
         btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
     } else {
         const btDbvtAabbMm before = moved->leaf->volume;

@@ -45,6 +45,8 @@ struct Scene {
     int triggers;
     // Half the side of the square the objects start in; a small one keeps the crowd touching.
     float spread;
+    // How far along X the kinematic bodies' square lies from the others'.
+    float apart;
 };
 
 class IndexedBroadphaseMatch : public testing::TestWithParam<Scene> {
@@ -81,14 +83,15 @@ class IndexedBroadphaseMatch : public testing::TestWithParam<Scene> {
         }
     }
 
-    btVector3 somewhere() {
+    btVector3 somewhere(Kind kind) {
         const float spread = GetParam().spread;
-        return {random_.range(-spread, spread), random_.range(0.0f, 2.0f),
+        const float x = kind == Kind::Kinematic ? GetParam().apart : 0.0f;
+        return {x + random_.range(-spread, spread), random_.range(0.0f, 2.0f),
                 random_.range(-spread, spread)};
     }
 
     void add(Kind kind) {
-        Thing thing{std::make_unique<btCollisionObject>(), kind, somewhere()};
+        Thing thing{std::make_unique<btCollisionObject>(), kind, somewhere(kind)};
         thing.object->setUserIndex(engine::detail::kBodyObject);
         thing.object->setCollisionFlags(kind == Kind::Trigger     ? kTriggerFlags
                                         : kind == Kind::Kinematic ? kKinematicFlags
@@ -131,7 +134,7 @@ class IndexedBroadphaseMatch : public testing::TestWithParam<Scene> {
                                        random_.range(-0.15f, 0.15f));
                 move(thing, thing.at + stride);
             } else if (roll == 12) {
-                move(thing, somewhere());
+                move(thing, somewhere(thing.kind));
             } else if (roll == 13 && thing.kind != Kind::Dynamic && step % 3 == 0) {
                 const bool dynamic = thing.object->isStaticOrKinematicObject();
                 thing.object->setCollisionFlags(dynamic ? 0 : kKinematicFlags);
@@ -184,12 +187,12 @@ INSTANTIATE_TEST_SUITE_P(
     Scenes, IndexedBroadphaseMatch,
     testing::Values(
         // A packed crowd walking past a few zones and loose bodies: nearly every move is skipped.
-        Scene{"crowd", 150, 3, 3, 6.0f},
-        // Many dynamic bodies pairing with each other and a few kinematic ones: the cleanup's
-        // pace depends on the count of the skipped moves.
-        Scene{"busy", 12, 40, 4, 5.0f},
+        Scene{"crowd", 150, 3, 3, 6.0f, 0.0f},
+        // Dynamic bodies pairing with each other next to a small crowd: the cleanup's pace
+        // depends on the count of the crowd's skipped moves.
+        Scene{"busy", 8, 12, 4, 2.5f, 8.0f},
         // Sparse: few overlaps, so pairs come apart and are cleaned up a few at a time.
-        Scene{"sparse", 40, 10, 6, 20.0f}),
+        Scene{"sparse", 40, 10, 6, 20.0f, 0.0f}),
     [](const testing::TestParamInfo<Scene>& param) { return std::string(param.param.name); });
 
 }  // namespace
