@@ -22,6 +22,11 @@ constexpr float kSizePercentile = 0.9f;
 constexpr float kSmallestCell = 1e-3f;
 // Rebuilding costs about as much as looking at half the proxies on their own.
 constexpr std::size_t kRebuildBase = 32;
+// Past this many triggers and dynamic bodies, testing a moved proxy against each of them costs
+// more than the tree walk it would spare.
+constexpr std::size_t kMostPairablesScanned = 16;
+// How much wider than its new bounds a moved proxy's tree volume may be, beyond Bullet's margin.
+constexpr float kReachSlack = 0.01f;
 
 // Squared distances from `c` to the nearest and the farthest points of the box.
 void reach(const Box& box, const float* c, float& nearest, float& farthest) {
@@ -90,7 +95,83 @@ Payload payloadOf(void* clientObject) {
     return payload;
 }
 
+// What PairFilter lets pair with a static or kinematic object that is no trigger.
+bool pairable(const btBroadphaseProxy& proxy) {
+    const auto* object = static_cast<const btCollisionObject*>(proxy.m_clientObject);
+    return !object->hasContactResponse() || !object->isStaticOrKinematicObject();
+}
+
 }  // namespace
+
+std::uint32_t IndexedBroadphase::recordAt(const btBroadphaseProxy* proxy) {
+    return static_cast<std::uint32_t>(
+        static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex3());
+}
+
+void IndexedBroadphase::place(std::uint32_t at, const Record& record) {
+    records_[at] = record;
+    static_cast<btCollisionObject*>(record.proxy->m_clientObject)
+        ->setUserIndex3(static_cast<int>(at));
+    if (record.loose != kNoSlot) {
+        loose_[record.loose].record = at;
+    }
+}
+
+void IndexedBroadphase::pairingChanged(btBroadphaseProxy* proxy) {
+    const std::uint32_t at = recordAt(proxy);
+    Record& record = records_[at];
+    const bool now = pairable(*proxy);
+    if (now == (record.pairing != kNoSlot)) {
+        return;
+    }
+    if (now) {
+        record.pairing = static_cast<std::uint32_t>(pairables_.size());
+        pairables_.push_back(static_cast<const btDbvtProxy*>(proxy));
+    } else {
+        unpair(at);
+    }
+}
+
+void IndexedBroadphase::unpair(std::uint32_t record) {
+    const std::uint32_t at = records_[record].pairing;
+    records_[record].pairing = kNoSlot;
+    pairables_[at] = pairables_.back();
+    pairables_.pop_back();
+    if (at < pairables_.size()) {
+        records_[recordAt(pairables_[at])].pairing = at;
+    }
+}
+
+bool IndexedBroadphase::touchesPairable(const btDbvtAabbMm& volume) const {
+    return std::any_of(pairables_.begin(), pairables_.end(), [&](const btDbvtProxy* other) {
+        return Intersect(other->leaf->volume, volume);
+    });
+}
+
+void IndexedBroadphase::countOverlaps(const btDbvtNode* leaf) {
+    // Once the count reaches the number of pairs, the cleanup looks at every pair whatever
+    // else is counted: each pair that joins later adds to the count as it joins.
+    const int pairs = m_paircache->getNumOverlappingPairs();
+    for (const btDbvt& set : m_sets) {
+        if (!set.m_root) {
+            continue;
+        }
+        stack_.assign(1, set.m_root);
+        while (!stack_.empty() && m_newpairs < pairs) {
+            const btDbvtNode* node = stack_.back();
+            stack_.pop_back();
+            if (node == leaf || !Intersect(node->volume, leaf->volume)) {
+                continue;
+            }
+            if (node->isinternal()) {
+                stack_.push_back(node->childs[0]);
+                stack_.push_back(node->childs[1]);
+            } else {
+                ++m_newpairs;
+            }
+        }
+    }
+}
 
 btBroadphaseProxy* IndexedBroadphase::createProxy(const btVector3& aabbMin,
                                                   const btVector3& aabbMax, int shapeType,
@@ -100,43 +181,67 @@ btBroadphaseProxy* IndexedBroadphase::createProxy(const btVector3& aabbMin,
     btBroadphaseProxy* proxy =
         btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup,
                                       collisionFilterMask, dispatcher);
-    Record& record = records_[proxy];
-    record = {static_cast<std::uint32_t>(proxies_.size()), kNoSlot, kNoSlot, payloadOf(userPtr)};
-    proxies_.push_back(proxy);
-    loosen(proxy, record);
+    const auto at = static_cast<std::uint32_t>(records_.size());
+    records_.emplace_back();
+    place(at, {proxy, kNoSlot, kNoSlot, kNoSlot, payloadOf(userPtr)});
+    loosen(at);
+    pairingChanged(proxy);
     return proxy;
 }
 
 void IndexedBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
-    if (auto found = records_.find(proxy); found != records_.end()) {
-        Record& record = found->second;
-        if (record.loose == kNoSlot) {
-            loosen(proxy, record);
-        }
-        // Swap-remove from both lists, fixing the record of the one moved into the gap.
-        const std::uint32_t looseAt = record.loose;
-        loose_[looseAt] = loose_.back();
-        records_[loose_[looseAt].proxy].loose = looseAt;
-        loose_.pop_back();
-        const std::uint32_t order = record.order;
-        proxies_[order] = proxies_.back();
-        records_[proxies_[order]].order = order;
-        proxies_.pop_back();
-        records_.erase(proxy);
+    const std::uint32_t at = recordAt(proxy);
+    if (records_[at].loose == kNoSlot) {
+        loosen(at);
+    }
+    if (records_[at].pairing != kNoSlot) {
+        unpair(at);
+    }
+    // Swap-remove from both lists, fixing the record of the one moved into the gap.
+    const std::uint32_t looseAt = records_[at].loose;
+    loose_[looseAt] = loose_.back();
+    records_[loose_[looseAt].record].loose = looseAt;
+    loose_.pop_back();
+    const Record last = records_.back();
+    records_.pop_back();
+    if (at < records_.size()) {
+        place(at, last);
     }
     btDbvtBroadphase::destroyProxy(proxy, dispatcher);
 }
 
 void IndexedBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin,
                                 const btVector3& aabbMax, btDispatcher* dispatcher) {
-    btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
-    if (auto found = records_.find(proxy);
-        found != records_.end() && found->second.loose == kNoSlot) {
-        loosen(proxy, found->second);
+    const std::uint32_t at = recordAt(proxy);
+    auto* moved = static_cast<btDbvtProxy*>(proxy);
+    // Bullet's tree walk offers the pair cache every proxy the new bounds touch, and counts
+    // them: the count paces the cleanup of pairs that came apart. A static or kinematic proxy
+    // that touches no trigger and no dynamic body can only find pairs the filter turns down,
+    // so the walk is skipped then; the count is still kept, as far as it can matter. The tree
+    // volume Bullet gives the proxy lies within its new bounds widened by the margin.
+    btDbvtAabbMm reach = btDbvtAabbMm::FromMM(aabbMin, aabbMax);
+    reach.Expand(btVector3(1.0f, 1.0f, 1.0f) * (2.0f * gDbvtMargin + kReachSlack));
+    if (records_[at].pairing != kNoSlot || m_deferedcollide || m_prediction != 0.0f ||
+        pairables_.size() > kMostPairablesScanned || touchesPairable(reach)) {
+        btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+    } else {
+        const btDbvtAabbMm before = moved->leaf->volume;
+        const bool fixed = moved->stage == STAGECOUNT;
+        m_deferedcollide = true;
+        btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+        m_deferedcollide = false;
+        // Bullet walks the trees only when the proxy changed trees or its volume changed.
+        if (fixed || NotEqual(before, moved->leaf->volume)) {
+            countOverlaps(moved->leaf);
+        }
+    }
+    if (records_[at].loose == kNoSlot) {
+        loosen(at);
     }
 }
 
-void IndexedBroadphase::loosen(const btBroadphaseProxy* proxy, Record& record) {
+void IndexedBroadphase::loosen(std::uint32_t at) {
+    Record& record = records_[at];
     if (record.slot & kLargeSlot && record.slot != kNoSlot) {
         Box& box = largeBoxes_[record.slot & ~kLargeSlot];
         std::fill(std::begin(box.lo), std::end(box.lo), std::numeric_limits<float>::max());
@@ -149,12 +254,12 @@ void IndexedBroadphase::loosen(const btBroadphaseProxy* proxy, Record& record) {
     }
     record.slot = kNoSlot;
     record.loose = static_cast<std::uint32_t>(loose_.size());
-    loose_.push_back({proxy, record.payload});
+    loose_.push_back({record.proxy, at, record.payload});
 }
 
 void IndexedBroadphase::rebuild() {
     for (const Loose& loose : loose_) {
-        records_[loose.proxy].loose = kNoSlot;
+        records_[loose.record].loose = kNoSlot;
     }
     loose_.clear();
     looseLooks_ = 0;
@@ -168,9 +273,9 @@ void IndexedBroadphase::rebuild() {
     float maxX = -minX;
     float maxZ = -minX;
     std::vector<float> widths;
-    widths.reserve(proxies_.size());
-    for (const btBroadphaseProxy* proxy : proxies_) {
-        const Box box = boxOf(*proxy);
+    widths.reserve(records_.size());
+    for (const Record& record : records_) {
+        const Box box = boxOf(*record.proxy);
         if (!finite(box)) {
             continue;
         }
@@ -195,7 +300,7 @@ void IndexedBroadphase::rebuild() {
         minX = maxX = minZ = maxZ = 0.0f;
     }
     // Cells much narrower than the spread would take more memory than the proxies.
-    const double cellLimit = 4.0 * static_cast<double>(proxies_.size()) + 64.0;
+    const double cellLimit = 4.0 * static_cast<double>(records_.size()) + 64.0;
     for (;;) {
         const double columns = std::floor((maxX - minX) / cell) + 1.0;
         const double rows = std::floor((maxZ - minZ) / cell) + 1.0;
@@ -212,13 +317,12 @@ void IndexedBroadphase::rebuild() {
 
     // Counting sort by cell, keeping the joining order within a cell.
     std::vector<std::uint32_t> cellOfProxy;
-    cellOfProxy.reserve(proxies_.size());
+    cellOfProxy.reserve(records_.size());
     cellStart_.assign(static_cast<std::size_t>(columns_) * rows_ + 1, 0);
     reach_ = 0.0f;
-    for (const btBroadphaseProxy* proxy : proxies_) {
-        const Box box = boxOf(*proxy);
+    for (Record& record : records_) {
+        const Box box = boxOf(*record.proxy);
         if (!finite(box) || halfWidth(box) > cell_) {
-            Record& record = records_[proxy];
             record.slot = kLargeSlot | static_cast<std::uint32_t>(largeBoxes_.size());
             largeBoxes_.push_back(box);
             largePayloads_.push_back(record.payload);
@@ -237,7 +341,7 @@ void IndexedBroadphase::rebuild() {
     for (std::size_t i = 1; i < cellStart_.size(); ++i) {
         cellStart_[i] += cellStart_[i - 1];
     }
-    const std::size_t gridded = proxies_.size() - largeBoxes_.size();
+    const std::size_t gridded = records_.size() - largeBoxes_.size();
     // Past the last box, a lane's worth of boxes no sphere touches.
     for (int axis = 0; axis < 3; ++axis) {
         bounds_[axis].assign(gridded + kLanes - 1, std::numeric_limits<float>::max());
@@ -245,13 +349,13 @@ void IndexedBroadphase::rebuild() {
     }
     payloads_.resize(gridded);
     std::vector<std::uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
-    for (std::size_t i = 0; i < proxies_.size(); ++i) {
+    for (std::size_t i = 0; i < records_.size(); ++i) {
         if (cellOfProxy[i] == kNoSlot) {
             continue;
         }
-        Record& record = records_[proxies_[i]];
+        Record& record = records_[i];
         const std::uint32_t slot = fill[cellOfProxy[i]]++;
-        const Box box = boxOf(*proxies_[i]);
+        const Box box = boxOf(*record.proxy);
         for (int axis = 0; axis < 3; ++axis) {
             bounds_[axis][slot] = box.lo[axis];
             bounds_[3 + axis][slot] = box.hi[axis];
@@ -265,7 +369,7 @@ void IndexedBroadphase::touchingSphere(Vec3 center, float radius, std::vector<Ca
     if (!std::isfinite(center.x) || !std::isfinite(center.y) || !std::isfinite(center.z)) {
         return;  // no shape is within any distance of such a point
     }
-    if (looseLooks_ + loose_.size() > proxies_.size() / 2 + kRebuildBase) {
+    if (looseLooks_ + loose_.size() > records_.size() / 2 + kRebuildBase) {
         rebuild();
     }
     const float c[3] = {center.x, center.y, center.z};

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -23,6 +22,16 @@ namespace engine::detail {
 /// once those looks have cost about as much as a rebuild. Every bounds change passes through
 /// this class, so the grid never misses one. It knows the physics scene's proxies, to keep
 /// what a query reports of each next to its bounds.
+///
+/// A proxy's record is found from the user index 3 of its collision object, which holds the
+/// record's position: the per-move bookkeeping then costs one read of an object Bullet has just
+/// read, not a hash lookup. The broadphase owns that index on every object it holds.
+///
+/// A crowd of kinematic bodies overlaps itself everywhere, and the pair filter turns all those
+/// pairs down; so a static or kinematic proxy (no trigger) that moves clear of every trigger
+/// and dynamic body is not walked through the trees: only what the walk would have counted is
+/// kept, up to the point where the count no longer changes the cleanup of stale pairs. The
+/// pairs, their order and the cleanup come out as Bullet's walk makes them.
 class IndexedBroadphase final : public btDbvtBroadphase {
   public:
     /// What a query needs to know of an object to report it, fixed for the life of its proxy
@@ -53,6 +62,9 @@ class IndexedBroadphase final : public btDbvtBroadphase {
     void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
     void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                  btDispatcher* dispatcher) override;
+    /// To be called after the flags that decide what the object can pair with (static,
+    /// kinematic, no contact response) change while it is in the broadphase.
+    void pairingChanged(btBroadphaseProxy* proxy);
 
     /// Appends to `out` every object whose bounds touch the sphere, in an order set by where the
     /// objects are and the order they joined (never by their addresses). The payloads stay
@@ -64,26 +76,36 @@ class IndexedBroadphase final : public btDbvtBroadphase {
     /// Slots from this bit on are in the list of proxies too large for a cell.
     static constexpr std::uint32_t kLargeSlot = 0x80000000u;
     struct Record {
-        /// Position in `proxies_`.
-        std::uint32_t order;
+        const btBroadphaseProxy* proxy;
         /// Where the grid holds it, or kNoSlot.
         std::uint32_t slot;
         /// Position in `loose_`, or kNoSlot.
         std::uint32_t loose;
+        /// Position in `pairables_`, or kNoSlot.
+        std::uint32_t pairing;
         Payload payload;
     };
     struct Loose {
         const btBroadphaseProxy* proxy;
+        /// Position in `records_`.
+        std::uint32_t record;
         Payload payload;
     };
 
-    void loosen(const btBroadphaseProxy* proxy, Record& record);
+    static std::uint32_t recordAt(const btBroadphaseProxy* proxy);
+    /// Puts the record at `at` (its proxy's index follows it).
+    void place(std::uint32_t at, const Record& record);
+    void loosen(std::uint32_t at);
+    void unpair(std::uint32_t record);
+    bool touchesPairable(const btDbvtAabbMm& volume) const;
+    void countOverlaps(const btDbvtNode* leaf);
     void rebuild();
 
     // Every proxy, in the order they joined (a leaving one's place goes to the last).
-    std::vector<const btBroadphaseProxy*> proxies_;
-    // Looked up by proxy, never walked: its order decides nothing.
-    std::unordered_map<const btBroadphaseProxy*, Record> records_;
+    std::vector<Record> records_;
+    // The proxies a moving kinematic or static one can pair with: triggers and dynamic bodies.
+    std::vector<const btDbvtProxy*> pairables_;
+    std::vector<const btDbvtNode*> stack_;
     // Proxies outside the grid: joined or moved since it was built.
     std::vector<Loose> loose_;
     // Proxies looked at on their own since the last rebuild, summed over queries.

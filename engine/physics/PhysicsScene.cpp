@@ -566,6 +566,9 @@ void PhysicsScene::applyBodySettings(BodyProxy& body) {
         body.compound->calculateLocalInertia(mass, inertia);
         b.setMassProps(mass, inertia);
     }
+    if (b.getBroadphaseHandle()) {
+        broadphase_->pairingChanged(b.getBroadphaseHandle());
+    }
     b.updateInertiaTensor();
     b.setFlags(b.getFlags() | BT_DISABLE_WORLD_GRAVITY);
     b.setGravity(body.useGravity && !body.kinematic ? toBt(gravity_) : btVector3(0.0f, 0.0f, 0.0f));
