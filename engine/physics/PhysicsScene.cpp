@@ -1024,8 +1024,9 @@ void PhysicsScene::syncChanged(float stepSeconds) {
             prefetch(ahead.component);
             if (ahead.changed) {
                 if (ahead.body) {
-                    prefetch(ahead.proxy);
-                    prefetch(static_cast<const char*>(ahead.proxy) + 64);
+                    // A moving body's sync reads all of its proxy but the riders.
+                    const auto* body = static_cast<const BodyProxy*>(ahead.proxy);
+                    prefetchRange(body, body + 1);
                 } else {
                     const auto* proxy = static_cast<const ColliderProxy*>(ahead.proxy);
                     prefetch(&proxy->dims);
