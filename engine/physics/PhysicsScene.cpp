@@ -1001,22 +1001,6 @@ void PhysicsScene::syncChanged(float stepSeconds) {
     const std::size_t count = syncOrder_.size();
     const Transform* bodyTransform = nullptr;
     std::uint64_t bodyVersion = 0;
-    // Nothing in the walk moves a transform or changes a parent, so a parent's chain version
-    // holds for the whole walk. The entries of siblings lie together (a crowd's hit parts share
-    // one parent each), so the last parent's is kept and a sibling adds only its own version.
-    const Transform* lastParent = nullptr;
-    std::uint64_t lastParentVersion = 0;
-    auto chainVersionOf = [&lastParent, &lastParentVersion](const Transform& t) {
-        const Transform* parent = t.parent();
-        if (!parent) {
-            return std::uint64_t{t.version()};
-        }
-        if (parent != lastParent) {
-            lastParent = parent;
-            lastParentVersion = parent->chainVersion();
-        }
-        return t.version() + lastParentVersion;
-    };
     for (std::size_t i = 0; i < count; ++i) {
         if (i + 3 * kAhead < count) {
             const SyncEntry& ahead = syncOrder_[i + 3 * kAhead];
@@ -1024,9 +1008,8 @@ void PhysicsScene::syncChanged(float stepSeconds) {
             prefetch(ahead.component);
             if (ahead.changed) {
                 if (ahead.body) {
-                    // A moving body's sync reads all of its proxy but the riders.
-                    const auto* body = static_cast<const BodyProxy*>(ahead.proxy);
-                    prefetchRange(body, body + 1);
+                    prefetch(ahead.proxy);
+                    prefetch(static_cast<const char*>(ahead.proxy) + 64);
                 } else {
                     const auto* proxy = static_cast<const ColliderProxy*>(ahead.proxy);
                     prefetch(&proxy->dims);
@@ -1046,7 +1029,7 @@ void PhysicsScene::syncChanged(float stepSeconds) {
         SyncEntry& entry = syncOrder_[i];
         if (entry.body) {
             bodyTransform = entry.transform;
-            bodyVersion = chainVersionOf(*entry.transform);
+            bodyVersion = entry.transform->chainVersion();
             entry.changed = !bodyHolds(entry, bodyVersion, stepSeconds);
             if (entry.changed) {
                 BodyProxy& body = *static_cast<BodyProxy*>(entry.proxy);
@@ -1057,7 +1040,7 @@ void PhysicsScene::syncChanged(float stepSeconds) {
         }
         // A hit part's collider sits on its body's object: one walk up the parents serves both.
         const std::uint64_t own =
-            entry.transform == bodyTransform ? bodyVersion : chainVersionOf(*entry.transform);
+            entry.transform == bodyTransform ? bodyVersion : entry.transform->chainVersion();
         const std::uint64_t version = own + (entry.rides ? bodyVersion : 0);
         entry.changed = !colliderHolds(entry, version);
         if (entry.changed) {
