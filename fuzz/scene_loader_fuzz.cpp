@@ -131,7 +131,7 @@ using test::toNlohmann;
 void checkPiecesReadAlike(std::string_view text, const engine::JsonDocument* atOnce,
                           const std::string& error) {
     for (const engine::JsonDocument::Pieces pieces :
-         {engine::JsonDocument::Pieces{0, 0}, engine::JsonDocument::Pieces{16, 4}}) {
+         {engine::JsonDocument::Pieces{0, 0, true}, engine::JsonDocument::Pieces{16, 4, false}}) {
         try {
             const auto document = engine::JsonDocument::parse(text, 0, pieces);
             if (!atOnce || !test::sameDocument(document.root(), atOnce->root())) {

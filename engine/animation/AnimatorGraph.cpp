@@ -15,7 +15,6 @@ namespace engine {
 namespace {
 
 constexpr std::string_view kAnyState = "Any";
-constexpr std::uint32_t kNone = AnimatorGraph::kNone;
 
 const char* modeName(AnimatorConditionMode mode) {
     for (const auto& [name, value] : EnumNames<AnimatorConditionMode>::values) {

@@ -203,6 +203,8 @@ std::optional<Outline> outline(const char* begin, const char* first, const char*
     struct Open {
         const char* at;
         std::size_t commas;
+        // Its children that are arrays or objects.
+        std::size_t containers;
         // Its own entry in the containers, made when it opens so that they stay in the order
         // they open; its children's follow.
         std::size_t entry;
@@ -225,7 +227,10 @@ std::optional<Outline> outline(const char* begin, const char* first, const char*
                     return std::nullopt;
                 }
                 ++result.values;
-                open.push_back({p, 0, result.containers.size()});
+                if (!open.empty()) {
+                    ++open.back().containers;
+                }
+                open.push_back({p, 0, 0, result.containers.size()});
                 result.containers.push_back({static_cast<std::uint32_t>(p - begin), 0, false});
                 break;
             case ']':
@@ -236,8 +241,10 @@ std::optional<Outline> outline(const char* begin, const char* first, const char*
                 const Open& container = open.back();
                 const auto length = static_cast<std::size_t>(p + 1 - container.at);
                 // Commas in strings were skipped: a container has one child more than commas.
+                const std::size_t children = container.commas + 1;
                 const bool split = length > pieces.splitAbove &&
-                                   length / (container.commas + 1) >= pieces.averageChild;
+                                   length / children >= pieces.averageChild &&
+                                   (pieces.scalarLists || 2 * container.containers >= children);
                 Container& entry = result.containers[container.entry];
                 entry.close = static_cast<std::uint32_t>(p - begin);
                 entry.split = split;

@@ -127,21 +127,25 @@ class JsonDocument {
     };
 
     /// How a large text is read a piece at a time. simdjson takes almost six bytes of buffers
-    /// for each byte it reads at once; read in pieces, it needs them only for the largest piece.
-    /// A container longer than `splitAbove` bytes whose children are at least `averageChild`
-    /// bytes long on average is read by this reader, and each of its children is a piece (split
-    /// again by the same rule). A long list of small values is one piece: a simdjson pass per
-    /// value would cost more time than the memory is worth. A fault anywhere in a text read in
-    /// pieces makes it read again at once, so that its error is the same either way.
+    /// for each byte it reads at once; read in pieces, it needs them only for the largest piece
+    /// (and a large text reads faster: fresh buffers cost their page faults). A container is
+    /// split, read by this reader with each of its children a piece (split again by the same
+    /// rule), when it is longer than `splitAbove` bytes, its children are `averageChild` bytes
+    /// long or more on average, and at least half of them are arrays or objects: those are read
+    /// where they are, while a number or string is copied to be read alone, which makes a long
+    /// list of them slower in pieces than at once. A fault anywhere in a text read in pieces
+    /// makes it read again at once, so that its error is the same either way.
     struct Pieces {
         std::size_t splitAbove = 0;
         std::size_t averageChild = 0;
+        /// Split lists of numbers and strings too (slow: for tests of the pieces).
+        bool scalarLists = false;
     };
-    /// Large enough to keep simdjson's buffers small, small enough for a 10,000-object scene,
-    /// whose objects are about 700 bytes each, to be read in pieces.
-    static constexpr Pieces kPieces{64 * 1024, 64};
+    /// Large enough to keep simdjson's buffers small and the pieces few; a list of objects of
+    /// 16 bytes or more, such as a scene's, is read in pieces (measured faster than at once).
+    static constexpr Pieces kPieces{64 * 1024, 16, false};
     /// Every text read at once.
-    static constexpr Pieces kAtOnce{std::numeric_limits<std::size_t>::max(), 0};
+    static constexpr Pieces kAtOnce{std::numeric_limits<std::size_t>::max(), 0, false};
 
     /// Throws SyntaxError. `readableAfter` is how many bytes after the text may be read (not
     /// written); with kPadding or more the text is read where it is, else it is copied first.

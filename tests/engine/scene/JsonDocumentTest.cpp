@@ -18,7 +18,8 @@ using test::toNlohmann;
 
 // Ways of reading a small text in pieces as a large one is read: every container split, and
 // only some.
-const JsonDocument::Pieces kSplitSettings[] = {{0, 0}, {12, 4}, {0, 8}, {24, 0}};
+const JsonDocument::Pieces kSplitSettings[] = {
+    {0, 0, true}, {12, 4, true}, {0, 8, false}, {24, 0, true}, {0, 0, false}};
 
 // nlohmann/json is the reference: the same texts must be accepted and read alike.
 TEST(JsonDocument, AcceptsAndReadsExactlyWhatTheReferenceParserDoes) {
@@ -322,7 +323,7 @@ TEST(JsonDocument, ReadInPiecesItReadsAsAtOnce) {
                 const auto inPieces = JsonDocument::parse(c.text, 0, pieces);
                 ASSERT_TRUE(atOnce) << "read in pieces only";
                 EXPECT_TRUE(sameDocument(inPieces.root(), atOnce->root()));
-                if (pieces.splitAbove == 0 && pieces.averageChild == 0) {
+                if (pieces.splitAbove == 0 && pieces.averageChild == 0 && pieces.scalarLists) {
                     EXPECT_GT(inPieces.pieces(), 0u) << "read at once";
                 }
             } catch (const JsonDocument::SyntaxError& e) {
