@@ -1,7 +1,9 @@
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -346,6 +348,78 @@ TEST(RigidBody, ChildCollidersMoveWithTheBody) {
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->collider->gameObject().name(), "arm");
     EXPECT_EQ(hit->transform, &o.transform());
+}
+
+// Kinematic parts under a shared parent, as a crowd's hit parts hang: the parts of two rigs are
+// made interleaved, so that siblings come both next to each other and apart in the step's order.
+// Whatever moves (a root, a middle parent, one part, several at once), every part must be found
+// where it is and nowhere else.
+TEST(RigidBody, KinematicPartsFollowWhicheverOfTheirParentsMoved) {
+    test::PhysicsRig r;
+    std::array<engine::GameObject*, 2> roots{};
+    std::array<engine::GameObject*, 2> middles{};
+    for (int i = 0; i < 2; ++i) {
+        roots[i] = &r.object("root", Vec3(10.0f * static_cast<float>(i), 0.0f, 0.0f));
+        middles[i] = &r.object("middle", roots[i]->transform().position(), roots[i]);
+    }
+    struct Part {
+        int rig;
+        float x;
+    };
+    constexpr std::array<Part, 5> kParts{{{0, 0.0f}, {1, 0.0f}, {1, 1.0f}, {0, 1.0f}, {0, 2.0f}}};
+    std::vector<engine::GameObject*> parts;
+    std::vector<engine::Collider*> colliders;
+    for (const Part& part : kParts) {
+        auto& o = r.object("part", Vec3(0.0f), middles[part.rig]);
+        o.transform().setLocalPosition(Vec3(part.x, 0.0f, 0.0f));
+        colliders.push_back(&r.sphere(o, 0.2f));
+        r.body(o, 1.0f, true);
+        parts.push_back(&o);
+    }
+    r.step(2);
+
+    struct Move {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const engine::Quat quarterTurn = glm::angleAxis(glm::radians(90.0f), Vec3(0.0f, 1.0f, 0.0f));
+    const std::vector<Move> moves{
+        {"the first root", [&] { roots[0]->transform().setPosition(Vec3(0.0f, 0.0f, 3.0f)); }},
+        {"the second root", [&] { roots[1]->transform().setPosition(Vec3(10.0f, 0.0f, 3.0f)); }},
+        {"the second middle",
+         [&] { middles[1]->transform().setLocalPosition(Vec3(0.0f, 0.0f, 2.0f)); }},
+        {"the first root turning", [&] { roots[0]->transform().setRotation(quarterTurn); }},
+        {"one part", [&] { parts[3]->transform().setLocalPosition(Vec3(1.0f, 0.0f, -2.0f)); }},
+        {"a root and the other middle",
+         [&] {
+             roots[0]->transform().setPosition(Vec3(-4.0f, 0.0f, 0.0f));
+             middles[1]->transform().setLocalPosition(Vec3(0.0f, 0.0f, -3.0f));
+         }},
+        {"nothing", [] {}},
+    };
+    for (const Move& move : moves) {
+        SCOPED_TRACE(move.what);
+        std::vector<Vec3> before;
+        for (const auto* part : parts) {
+            before.push_back(part->transform().position());
+        }
+        move.apply();
+        r.step();
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            SCOPED_TRACE(i);
+            std::array<engine::Collider*, 4> found{};
+            ASSERT_EQ(r.physics().overlapSphere(parts[i]->transform().position(), 0.05f, found), 1);
+            EXPECT_EQ(found[0], colliders[i]);
+            bool stillNear = false;
+            for (const auto* other : parts) {
+                stillNear |= glm::length(other->transform().position() - before[i]) < 0.5f;
+            }
+            if (!stillNear) {
+                EXPECT_EQ(r.physics().overlapSphere(before[i], 0.05f, found), 0)
+                    << "found where it was";
+            }
+        }
+    }
 }
 
 TEST(RigidBody, AColliderMovedUnderABodyMovesWithItUntilMovedOut) {
