@@ -124,29 +124,15 @@ void World::runStep(BatchedStep step, ComponentType::BatchStep ComponentType::*b
                     const char* name) {
     StepList& steps = stepList(step);
     if (!steps.rejoining.empty()) {
-        // Sorted, then each put in its place from the back, so that every entry of the list
-        // moves at most once and only the places' neighbours are read.
+        // Both runs are in creation order: one merge puts every one back in its place.
         std::vector<Component*> back;
         back.swap(steps.rejoining);
         std::erase_if(back, [](const Component* c) { return c->dead_; });
-        std::sort(back.begin(), back.end(),
-                  [](const Component* a, const Component* b) { return a->order_ < b->order_; });
+        std::sort(back.begin(), back.end(), createdBefore);
         std::vector<Component*>& items = steps.items;
-        std::size_t kept = items.size();
-        items.resize(kept + back.size());
-        for (std::size_t j = back.size(); j-- > 0;) {
-            const auto place = static_cast<std::size_t>(
-                std::lower_bound(
-                    items.begin(), items.begin() + static_cast<std::ptrdiff_t>(kept),
-                    back[j]->order_,
-                    [](const Component* c, std::uint64_t order) { return c->order_ < order; }) -
-                items.begin());
-            std::move_backward(items.begin() + static_cast<std::ptrdiff_t>(place),
-                               items.begin() + static_cast<std::ptrdiff_t>(kept),
-                               items.begin() + static_cast<std::ptrdiff_t>(kept + j + 1));
-            items[place + j] = back[j];
-            kept = place;
-        }
+        const auto kept = static_cast<std::ptrdiff_t>(items.size());
+        items.insert(items.end(), back.begin(), back.end());
+        std::inplace_merge(items.begin(), items.begin() + kept, items.end(), createdBefore);
     }
     // Components added during the pass join from the next one (they have not started yet).
     // The list runs in creation order; each run of one type goes through that type's loop.
@@ -175,6 +161,10 @@ void World::runStep(BatchedStep step, ComponentType::BatchStep ComponentType::*b
     }
 }
 
+bool World::createdBefore(const Component* a, const Component* b) {
+    return a->order_ < b->order_;
+}
+
 void World::noteStepLeft(BatchedStep step) {
     stepList(step).leaving = true;
 }
@@ -190,9 +180,7 @@ void World::rejoinStep(Component& c, BatchedStep step) {
     // before the component stepping now, its turn in this pass is over.
     detail::StepPass& pass = *steps.pass;
     std::vector<Component*>& items = steps.items;
-    const auto at =
-        std::lower_bound(items.begin(), items.end(), c.order_,
-                         [](const Component* x, std::uint64_t order) { return x->order_ < order; });
+    const auto at = std::lower_bound(items.begin(), items.end(), &c, createdBefore);
     const auto place = static_cast<std::size_t>(at - items.begin());
     items.insert(at, &c);
     if (place <= pass.next) {

@@ -208,6 +208,8 @@ class World {
     /// Component::setStepWanted: one of the list of `step` asked to leave, or one out of it
     /// asked to come back.
     void noteStepLeft(BatchedStep step);
+    /// The order of every step list.
+    static bool createdBefore(const Component* a, const Component* b);
     void rejoinStep(Component& component, BatchedStep step);
 
     /// The components of one batched step, in creation order.
