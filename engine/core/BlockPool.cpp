@@ -23,10 +23,7 @@ constexpr bool kPooling = true;
 constexpr std::size_t kGrain = 16;
 constexpr std::size_t kLargest = 4096;
 constexpr std::size_t kChunkBytes = 256 * 1024;
-constexpr std::size_t kLine = 64;
-constexpr std::align_val_t kLineAlignment{kLine};
-// Where the blocks of a packed class whose size is a multiple of two lines start in their line.
-constexpr std::size_t kPackedSkew = 16;
+constexpr std::align_val_t kLineAlignment{64};
 
 struct FreeBlock {
     FreeBlock* next;
@@ -38,12 +35,9 @@ struct SizeClass {
     char* end = nullptr;
 };
 
-using SizeClasses = std::array<SizeClass, kLargest / kGrain>;
-
 struct Pools {
     std::mutex mutex;
-    SizeClasses lined;
-    SizeClasses packed;
+    std::array<SizeClass, kLargest / kGrain> classes;
 };
 
 // Never destroyed: objects may still be freed while statics are torn down.
@@ -56,52 +50,6 @@ std::size_t classIndex(std::size_t size) {
     return (size + kGrain - 1) / kGrain - 1;
 }
 
-bool pooled(std::size_t size) {
-    return kPooling && size != 0 && size <= kLargest;
-}
-
-void* take(bool packed, std::size_t size) {
-    if (!pooled(size)) {
-        return ::operator new(size, kLineAlignment);
-    }
-    Pools& p = pools();
-    const std::lock_guard lock(p.mutex);
-    const std::size_t index = classIndex(size);
-    const std::size_t blockBytes = (index + 1) * kGrain;
-    SizeClass& sizeClass = (packed ? p.packed : p.lined)[index];
-    if (FreeBlock* block = sizeClass.free) {
-        sizeClass.free = block->next;
-        return block;
-    }
-    if (static_cast<std::size_t>(sizeClass.end - sizeClass.cursor) < blockBytes) {
-        const std::size_t skew = packed && blockBytes % (2 * kLine) == 0 ? kPackedSkew : 0;
-        const std::size_t blocks = (kChunkBytes - skew) / blockBytes;
-        const std::size_t chunkBytes = skew + blocks * blockBytes;
-        char* chunk = static_cast<char*>(::operator new(chunkBytes, kLineAlignment));
-        sizeClass.cursor = chunk + skew;
-        sizeClass.end = chunk + chunkBytes;
-    }
-    void* block = sizeClass.cursor;
-    sizeClass.cursor += blockBytes;
-    return block;
-}
-
-void give(bool packed, void* block, std::size_t size) noexcept {
-    if (!block) {
-        return;
-    }
-    if (!pooled(size)) {
-        ::operator delete(block, kLineAlignment);
-        return;
-    }
-    Pools& p = pools();
-    const std::lock_guard lock(p.mutex);
-    SizeClass& sizeClass = (packed ? p.packed : p.lined)[classIndex(size)];
-    auto* freed = static_cast<FreeBlock*>(block);
-    freed->next = sizeClass.free;
-    sizeClass.free = freed;
-}
-
 }  // namespace
 
 bool pooling() {
@@ -109,19 +57,43 @@ bool pooling() {
 }
 
 void* allocate(std::size_t size) {
-    return take(false, size);
+    if (!kPooling || size == 0 || size > kLargest) {
+        return ::operator new(size, kLineAlignment);
+    }
+    const std::size_t index = classIndex(size);
+    const std::size_t blockBytes = (index + 1) * kGrain;
+    Pools& p = pools();
+    const std::lock_guard lock(p.mutex);
+    SizeClass& sizeClass = p.classes[index];
+    if (FreeBlock* block = sizeClass.free) {
+        sizeClass.free = block->next;
+        return block;
+    }
+    if (static_cast<std::size_t>(sizeClass.end - sizeClass.cursor) < blockBytes) {
+        const std::size_t blocks = kChunkBytes / blockBytes;
+        const std::size_t chunkBytes = blocks * blockBytes;
+        sizeClass.cursor = static_cast<char*>(::operator new(chunkBytes, kLineAlignment));
+        sizeClass.end = sizeClass.cursor + chunkBytes;
+    }
+    void* block = sizeClass.cursor;
+    sizeClass.cursor += blockBytes;
+    return block;
 }
 
 void release(void* block, std::size_t size) noexcept {
-    give(false, block, size);
-}
-
-void* allocatePacked(std::size_t size) {
-    return take(true, size);
-}
-
-void releasePacked(void* block, std::size_t size) noexcept {
-    give(true, block, size);
+    if (!block) {
+        return;
+    }
+    if (!kPooling || size == 0 || size > kLargest) {
+        ::operator delete(block, kLineAlignment);
+        return;
+    }
+    Pools& p = pools();
+    const std::lock_guard lock(p.mutex);
+    SizeClass& sizeClass = p.classes[classIndex(size)];
+    auto* freed = static_cast<FreeBlock*>(block);
+    freed->next = sizeClass.free;
+    sizeClass.free = freed;
 }
 
 }  // namespace engine::block_pool

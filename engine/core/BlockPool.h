@@ -16,14 +16,6 @@ namespace engine::block_pool {
 /// on a cache line (so a class declared alignas(64) may use the pool).
 void* allocate(std::size_t size);
 void release(void* block, std::size_t size) noexcept;
-/// The same for classes that need no more than 16-byte alignment (the engine's objects and
-/// components), from size classes of their own. A packed block whose size is a multiple of
-/// 128 bytes starts 16 bytes into a line rather than on one: at a stride of two lines, a class's
-/// first fields (what its per-frame walks read most) would otherwise all land in half of the
-/// processor's cache sets, and a crowd's 128-byte objects walked every frame by the physics
-/// sync measured 15 % slower so.
-void* allocatePacked(std::size_t size);
-void releasePacked(void* block, std::size_t size) noexcept;
 /// False in AddressSanitizer builds, where every block comes from the global heap.
 bool pooling();
 

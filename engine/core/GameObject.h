@@ -9,7 +9,6 @@
 #include "engine/core/Prefetch.h"
 #include "engine/core/Service.h"
 #include "engine/core/SharedText.h"
-#include "engine/core/TightList.h"
 #include "engine/core/Transform.h"
 
 namespace engine {
@@ -103,7 +102,7 @@ class GameObject : public Entity, private Transform {
         auto all = getComponentsInChildren<T>(includeInactive);
         return all.empty() ? nullptr : all.front();
     }
-    const TightList<std::unique_ptr<Component>>& components() const { return components_; }
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
     /// Asks (engine::prefetch) for what a step reads of this object: its transform, world, layer
     /// and flags.
@@ -133,10 +132,9 @@ class GameObject : public Entity, private Transform {
 
     // What per-frame and per-step code reads (the transform, a base, then the world, the layer
     // and the flags) comes first, so a crowd's objects cost it one or two cache lines each. The
-    // whole object takes 128 bytes: names and tags are shared texts (a crowd's copies share their
-    // template's), the components and the transform's children are tight lists (a pointer each,
-    // and most objects have no child), and neither the object nor its transform keeps a pointer
-    // it can compute.
+    // whole object takes 144 bytes: names and tags are shared texts (a crowd's copies share their
+    // template's), the transform keeps its children out of line (most objects have none), and
+    // neither the object nor its transform keeps a pointer it can compute.
     int layer_ = 0;
     World& world_;
     bool activeSelf_ = true;
@@ -151,7 +149,7 @@ class GameObject : public Entity, private Transform {
     SceneId scene_ = kNoScene;
     // The place in World::objects() (objects are counted in 32 bits, as slots are).
     std::uint32_t worldIndex_ = 0;
-    TightList<std::unique_ptr<Component>> components_;
+    std::vector<std::unique_ptr<Component>> components_;
 };
 
 inline GameObject& Transform::gameObject() const {

@@ -86,11 +86,10 @@ class Entity {
     Entity& operator=(const Entity&) = delete;
     virtual ~Entity() = default;
 
-    // Objects and components come from the block pool's packed classes (over-aligned classes
-    // from the heap).
-    static void* operator new(std::size_t size) { return block_pool::allocatePacked(size); }
+    // Objects and components come from the block pool (over-aligned classes from the heap).
+    static void* operator new(std::size_t size) { return block_pool::allocate(size); }
     static void operator delete(void* block, std::size_t size) noexcept {
-        block_pool::releasePacked(block, size);
+        block_pool::release(block, size);
     }
     static void* operator new(std::size_t size, std::align_val_t alignment) {
         return ::operator new(size, alignment);

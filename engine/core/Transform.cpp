@@ -84,18 +84,26 @@ void Transform::setParent(Transform* newParent, bool keepWorld) {
     const Vec3 worldPosition = position();
     const Quat worldRotation = rotation();
     if (parent_) {
-        auto& siblings = parent_->children_;
+        auto& siblings = *parent_->children_;
         siblings.erase(std::find(siblings.begin(), siblings.end(), this));
     }
     parent_ = newParent;
     noteChanged();
     if (parent_) {
-        parent_->children_.push_back(this);
+        if (!parent_->children_) {
+            parent_->children_ = std::make_unique<std::vector<Transform*>>();
+        }
+        parent_->children_->push_back(this);
     }
     gameObject().world().noteHierarchyChanged();
     if (keepWorld) {
         setPositionAndRotation(worldPosition, worldRotation);
     }
+}
+
+const std::vector<Transform*>& Transform::children() const {
+    static const std::vector<Transform*> none;
+    return children_ ? *children_ : none;
 }
 
 bool Transform::isSelfOrDescendantOf(const Transform& other) const {

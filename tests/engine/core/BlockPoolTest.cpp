@@ -15,37 +15,26 @@ std::uintptr_t address(const void* p) {
 }
 
 TEST(BlockPool, BlocksAreAlignedForTheirSizeAndDoNotOverlap) {
-    for (const bool packed : {false, true}) {
-        for (std::size_t size : {1u, 16u, 24u, 64u, 100u, 128u, 192u, 256u, 640u, 4096u, 5000u}) {
-            SCOPED_TRACE(testing::Message() << size << (packed ? " packed" : " lined"));
-            std::vector<void*> blocks;
-            int onLines = 0;
-            for (int i = 0; i < 50; ++i) {
-                void* block = packed ? pool::allocatePacked(size) : pool::allocate(size);
-                ASSERT_NE(block, nullptr);
-                EXPECT_EQ(address(block) % 16, 0u);
-                onLines += address(block) % 64 == 0 ? 1 : 0;
-                std::memset(block, i, size);
-                blocks.push_back(block);
+    for (std::size_t size : {1u, 16u, 24u, 64u, 100u, 128u, 192u, 640u, 4096u, 5000u}) {
+        SCOPED_TRACE(size);
+        std::vector<void*> blocks;
+        for (int i = 0; i < 50; ++i) {
+            void* block = pool::allocate(size);
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(address(block) % 16, 0u);
+            if (size % 64 == 0) {
+                EXPECT_EQ(address(block) % 64, 0u) << "a cache-line multiple starts on a line";
             }
-            if (!packed && size % 64 == 0) {
-                EXPECT_EQ(onLines, 50) << "a cache-line multiple starts on a line";
-            }
-            if (packed && size % 128 == 0 && size <= 4096 && pool::pooling()) {
-                EXPECT_EQ(onLines, 0) << "a packed multiple of two lines starts off its line";
-            }
-            // Both kinds side by side: neither hands out what the other holds.
-            void* other = packed ? pool::allocate(size) : pool::allocatePacked(size);
-            std::memset(other, 0xff, size);
-            for (int i = 0; i < 50; ++i) {
-                const auto* bytes = static_cast<const unsigned char*>(blocks[i]);
-                EXPECT_EQ(bytes[0], i) << "written over by a later block";
-                EXPECT_EQ(bytes[size - 1], i);
-            }
-            packed ? pool::release(other, size) : pool::releasePacked(other, size);
-            for (void* block : blocks) {
-                packed ? pool::releasePacked(block, size) : pool::release(block, size);
-            }
+            std::memset(block, i, size);
+            blocks.push_back(block);
+        }
+        for (int i = 0; i < 50; ++i) {
+            const auto* bytes = static_cast<const unsigned char*>(blocks[i]);
+            EXPECT_EQ(bytes[0], i) << "written over by a later block";
+            EXPECT_EQ(bytes[size - 1], i);
+        }
+        for (void* block : blocks) {
+            pool::release(block, size);
         }
     }
 }
