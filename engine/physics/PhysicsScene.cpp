@@ -947,13 +947,31 @@ bool PhysicsScene::bodyHolds(const SyncEntry& entry, std::uint64_t version, floa
 // The same test as syncCollider's, against the entry: the shape's own fields stand for the
 // dimensions they gave (while the transforms hold, so does the scale).
 bool PhysicsScene::colliderHolds(const SyncEntry& entry, std::uint64_t version) {
+    return version == entry.seenVersion && colliderFieldsHold(entry);
+}
+
+bool PhysicsScene::colliderFieldsHold(const SyncEntry& entry) {
     const auto& collider = *static_cast<const Collider*>(entry.component);
-    return version == entry.seenVersion && entry.placed && collider.isTrigger == entry.trigger &&
+    return entry.placed && collider.isTrigger == entry.trigger &&
            collider.center.x == entry.values[0] && collider.center.y == entry.values[1] &&
            collider.center.z == entry.values[2] &&
            shapeFieldsOf(entry.kind, collider) ==
                std::array<float, 3>{entry.values[3], entry.values[4], entry.values[5]} &&
            layerMask(entry.transform->gameObject().layer()) == entry.layerBit;
+}
+
+// The pose of a child collider on its body's own object comes from its center and the scales
+// of the chain alone (syncCollider's poseOf walks no transform between the two): a body that
+// walks or turns leaves it as it is, and the collider's sync would find nothing to write.
+bool PhysicsScene::childPoseHolds(const SyncEntry& entry, const ColliderProxy& proxy) {
+    if (proxy.placement != Placement::Child || proxy.attached->transform != proxy.transform ||
+        !colliderFieldsHold(entry)) {
+        return false;
+    }
+    const Collider::ShapePose shapePose =
+        Collider::poseOf(*proxy.transform, proxy.collider->center, proxy.transform);
+    return shapePose.scale == proxy.seenScale &&
+           toTransform(shapePose.center, shapePose.rotation) == proxy.pose;
 }
 
 void PhysicsScene::rebuildSyncOrder() {
@@ -1048,10 +1066,15 @@ void PhysicsScene::syncChanged(float stepSeconds) {
         entry.changed = !colliderHolds(entry, version);
         if (entry.changed) {
             ColliderProxy& proxy = *static_cast<ColliderProxy*>(entry.proxy);
-            if (!proxy.pending) {
-                syncCollider(proxy, false, version);
-                noteColliderSynced(entry, proxy);
+            if (proxy.pending) {
+                continue;
             }
+            if (entry.transform == bodyTransform && entry.rides && childPoseHolds(entry, proxy)) {
+                proxy.seenVersion = version;
+            } else {
+                syncCollider(proxy, false, version);
+            }
+            noteColliderSynced(entry, proxy);
         }
     }
 }
