@@ -947,12 +947,8 @@ bool PhysicsScene::bodyHolds(const SyncEntry& entry, std::uint64_t version, floa
 // The same test as syncCollider's, against the entry: the shape's own fields stand for the
 // dimensions they gave (while the transforms hold, so does the scale).
 bool PhysicsScene::colliderHolds(const SyncEntry& entry, std::uint64_t version) {
-    return version == entry.seenVersion && colliderFieldsHold(entry);
-}
-
-bool PhysicsScene::colliderFieldsHold(const SyncEntry& entry) {
     const auto& collider = *static_cast<const Collider*>(entry.component);
-    return entry.placed && collider.isTrigger == entry.trigger &&
+    return version == entry.seenVersion && entry.placed && collider.isTrigger == entry.trigger &&
            collider.center.x == entry.values[0] && collider.center.y == entry.values[1] &&
            collider.center.z == entry.values[2] &&
            shapeFieldsOf(entry.kind, collider) ==
@@ -964,8 +960,9 @@ bool PhysicsScene::colliderFieldsHold(const SyncEntry& entry) {
 // of the chain alone (syncCollider's poseOf walks no transform between the two): a body that
 // walks or turns leaves it as it is, and the collider's sync would find nothing to write.
 bool PhysicsScene::childPoseHolds(const SyncEntry& entry, const ColliderProxy& proxy) {
+    // Against its own version, the entry's test is one of the collider's fields alone.
     if (proxy.placement != Placement::Child || proxy.attached->transform != proxy.transform ||
-        !colliderFieldsHold(entry)) {
+        !colliderHolds(entry, entry.seenVersion)) {
         return false;
     }
     const Collider::ShapePose shapePose =

@@ -237,8 +237,6 @@ class PhysicsScene {
     void rebuildSyncOrder();
     static bool bodyHolds(const SyncEntry& entry, std::uint64_t version, float stepSeconds);
     static bool colliderHolds(const SyncEntry& entry, std::uint64_t version);
-    /// The same, its transforms aside.
-    static bool colliderFieldsHold(const SyncEntry& entry);
     /// Whether a collider whose entry no longer holds only because its transforms moved keeps
     /// the pose it has in its body's compound.
     static bool childPoseHolds(const SyncEntry& entry, const ColliderProxy& proxy);
