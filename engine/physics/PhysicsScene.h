@@ -1,10 +1,12 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
@@ -81,7 +83,9 @@ struct ColliderProxy {
     Vec3 seenCenter{0.0f};
     Vec3 seenScale{1.0f};
     std::uint32_t index = 0;
-    std::unique_ptr<btConvexInternalShape> shape;
+    /// What Bullet has of the shape: the scene's one of these dimensions, shared by every
+    /// collider that has them.
+    btConvexInternalShape* shape = nullptr;
     /// Standalone: the collision object in the world (its user pointer is this proxy).
     std::unique_ptr<btCollisionObject> object;
     /// The next collider attached to the same body.
@@ -179,6 +183,19 @@ struct SyncEntry {
 };
 static_assert(sizeof(SyncEntry) <= 64, "an entry fills at most one cache line");
 
+/// A shape's dimensions bit for bit: the key of the shapes a scene shares out (bits, so that a
+/// key always finds itself).
+using ShapeKey = std::array<std::uint32_t, 6>;
+struct ShapeKeyHash {
+    std::size_t operator()(const ShapeKey& key) const noexcept;
+};
+/// A Bullet shape and how many colliders use it. Bullet only reads shapes, so colliders of the
+/// same dimensions (a crowd's hit parts) share one.
+struct SharedShape {
+    std::unique_ptr<btConvexInternalShape> shape;
+    std::size_t users = 0;
+};
+
 /// Brings a kinematic body's Bullet object up to its written pose and velocity.
 void catchUp(BodyProxy& body);
 /// The body's frame as it is now (its Bullet object's, or the written pose it has not caught
@@ -269,6 +286,11 @@ class PhysicsScene {
     void attachStandalone(ColliderProxy& proxy);
     void attachChild(ColliderProxy& proxy);
     void markPending(ColliderProxy& proxy);
+    btConvexInternalShape* acquireShape(const ShapeDims& dims);
+    void releaseShape(const ShapeDims& dims);
+    /// The collider that is child `childIndex` of the body's compound, or nullptr.
+    static ColliderProxy* childAt(const BodyProxy& body, int childIndex);
+    static LayerMask childLayers(const BodyProxy& body);
     void markShapeDirty(BodyProxy& body);
     void refreshBodyShape(BodyProxy& body);
     void applyBodySettings(BodyProxy& body);
@@ -288,6 +310,8 @@ class PhysicsScene {
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> dynamics_;
 
+    // Declared before the proxies, which point at them.
+    std::unordered_map<ShapeKey, SharedShape, ShapeKeyHash> shapes_;
     std::vector<std::unique_ptr<ColliderProxy>> colliders_;
     // By collider index: 1 where the collider moves with no body. The sync visits the others
     // with their bodies, and finds these without reading every proxy.
