@@ -956,6 +956,21 @@ bool PhysicsScene::colliderHolds(const SyncEntry& entry, std::uint64_t version) 
            layerMask(entry.transform->gameObject().layer()) == entry.layerBit;
 }
 
+// The pose of a child collider on its body's own object comes from its center and the scales
+// of the chain alone (syncCollider's poseOf walks no transform between the two): a body that
+// walks or turns leaves it as it is, and the collider's sync would find nothing to write.
+bool PhysicsScene::childPoseHolds(const SyncEntry& entry, const ColliderProxy& proxy) {
+    // Against its own version, the entry's test is one of the collider's fields alone.
+    if (proxy.placement != Placement::Child || proxy.attached->transform != proxy.transform ||
+        !colliderHolds(entry, entry.seenVersion)) {
+        return false;
+    }
+    const Collider::ShapePose shapePose =
+        Collider::poseOf(*proxy.transform, proxy.collider->center, proxy.transform);
+    return shapePose.scale == proxy.seenScale &&
+           toTransform(shapePose.center, shapePose.rotation) == proxy.pose;
+}
+
 void PhysicsScene::rebuildSyncOrder() {
     syncOrderStale_ = false;
     syncOrder_.clear();
@@ -1048,10 +1063,15 @@ void PhysicsScene::syncChanged(float stepSeconds) {
         entry.changed = !colliderHolds(entry, version);
         if (entry.changed) {
             ColliderProxy& proxy = *static_cast<ColliderProxy*>(entry.proxy);
-            if (!proxy.pending) {
-                syncCollider(proxy, false, version);
-                noteColliderSynced(entry, proxy);
+            if (proxy.pending) {
+                continue;
             }
+            if (entry.transform == bodyTransform && entry.rides && childPoseHolds(entry, proxy)) {
+                proxy.seenVersion = version;
+            } else {
+                syncCollider(proxy, false, version);
+            }
+            noteColliderSynced(entry, proxy);
         }
     }
 }

@@ -237,6 +237,9 @@ class PhysicsScene {
     void rebuildSyncOrder();
     static bool bodyHolds(const SyncEntry& entry, std::uint64_t version, float stepSeconds);
     static bool colliderHolds(const SyncEntry& entry, std::uint64_t version);
+    /// Whether a collider whose entry no longer holds only because its transforms moved keeps
+    /// the pose it has in its body's compound.
+    static bool childPoseHolds(const SyncEntry& entry, const ColliderProxy& proxy);
     /// Whether the collider's fields and layer are as its last sync left them (its transforms
     /// aside).
     static bool fieldsAsSynced(const ColliderProxy& proxy);

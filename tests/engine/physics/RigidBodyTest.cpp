@@ -422,6 +422,56 @@ TEST(RigidBody, KinematicPartsFollowWhicheverOfTheirParentsMoved) {
     }
 }
 
+// A hit part's collider sits on its body's own object, and the part walks every frame: a scale
+// or center change made in the same frame as a move must still reach the shape and its pose.
+TEST(RigidBody, AWalkingPartPicksUpScaleAndCenterChangesMadeAsItMoves) {
+    test::PhysicsRig r;
+    auto& root = r.object("root", Vec3(0.0f));
+    auto& part = r.object("part", Vec3(0.0f, 1.0f, 0.0f), &root);
+    auto& sphere = r.sphere(part, 0.2f);
+    sphere.center = Vec3(0.5f, 0.0f, 0.0f);
+    r.body(part, 1.0f, true);
+    r.step(2);
+
+    const engine::Quat halfTurn = glm::angleAxis(glm::radians(180.0f), Vec3(0.0f, 1.0f, 0.0f));
+    struct Change {
+        const char* what;
+        Vec3 rootScale;
+        engine::Quat rootRotation;
+        Vec3 center;
+    };
+    const engine::Quat none{1.0f, 0.0f, 0.0f, 0.0f};
+    const std::array<Change, 7> kChanges{{
+        {"walking", Vec3(1.0f), none, Vec3(0.5f, 0.0f, 0.0f)},
+        // The same scale sizes, so only the pose tells the mirror.
+        {"mirrored", Vec3(-1.0f, 1.0f, 1.0f), none, Vec3(0.5f, 0.0f, 0.0f)},
+        {"growing", Vec3(2.0f), none, Vec3(0.5f, 0.0f, 0.0f)},
+        {"walking grown", Vec3(2.0f), none, Vec3(0.5f, 0.0f, 0.0f)},
+        {"center moved", Vec3(1.0f), none, Vec3(0.0f, 0.0f, 0.5f)},
+        {"turning", Vec3(1.0f), halfTurn, Vec3(0.0f, 0.0f, 0.5f)},
+        {"shrinking while turned", Vec3(0.5f), halfTurn, Vec3(0.0f, 0.0f, 0.5f)},
+    }};
+    Vec3 at(0.0f);
+    for (const Change& change : kChanges) {
+        SCOPED_TRACE(change.what);
+        at += Vec3(0.3f, 0.0f, 0.1f);
+        root.transform().setPosition(at);
+        root.transform().setRotation(change.rootRotation);
+        root.transform().setLocalScale(change.rootScale);
+        sphere.center = change.center;
+        r.step();
+        // The part sits 1 m above the root, in the root's scaled and turned frame.
+        const Vec3 centre = at + change.rootRotation *
+                                     (change.rootScale * (Vec3(0.0f, 1.0f, 0.0f) + change.center));
+        const float radius = 0.2f * std::abs(change.rootScale.x);
+        const auto hit =
+            r.physics().raycast(centre + Vec3(0.0f, 5.0f, 0.0f), Vec3(0.0f, -1.0f, 0.0f));
+        ASSERT_TRUE(hit.has_value());
+        EXPECT_EQ(hit->collider, &sphere);
+        EXPECT_NEAR(hit->distance, 5.0f - radius, 1e-3f);
+    }
+}
+
 TEST(RigidBody, AColliderMovedUnderABodyMovesWithItUntilMovedOut) {
     test::PhysicsRig r;
     auto& o = r.object("body", Vec3(0.0f));
