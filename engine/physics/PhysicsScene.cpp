@@ -419,7 +419,8 @@ void PhysicsScene::removeBody(RigidBody& rigidBody) {
     if (!body) {
         return;
     }
-    for (ColliderProxy* proxy : std::exchange(body->riders, {})) {
+    for (ColliderProxy* proxy = std::exchange(body->firstRider, nullptr); proxy;
+         proxy = std::exchange(proxy->nextRider, nullptr)) {
         detach(*proxy);
         proxy->attached = nullptr;
         standsAlone_[proxy->index] = 1;
@@ -488,11 +489,19 @@ void PhysicsScene::setAttached(ColliderProxy& proxy, BodyProxy* attached) {
         return;
     }
     if (proxy.attached) {
-        std::erase(proxy.attached->riders, &proxy);
+        ColliderProxy** link = &proxy.attached->firstRider;
+        while (*link != &proxy) {
+            link = &(*link)->nextRider;
+        }
+        *link = std::exchange(proxy.nextRider, nullptr);
     }
     proxy.attached = attached;
     if (attached) {
-        attached->riders.push_back(&proxy);
+        ColliderProxy** link = &attached->firstRider;
+        while (*link) {
+            link = &(*link)->nextRider;
+        }
+        *link = &proxy;
     }
     standsAlone_[proxy.index] = attached ? 0 : 1;
     syncOrderStale_ = true;
@@ -997,7 +1006,7 @@ void PhysicsScene::rebuildSyncOrder() {
         entry.proxy = &body;
         entry.body = true;
         noteBodySynced(entry, body);
-        for (ColliderProxy* rider : body.riders) {
+        for (ColliderProxy* rider = body.firstRider; rider; rider = rider->nextRider) {
             addCollider(*rider, true);
         }
     }

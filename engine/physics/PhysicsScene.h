@@ -84,6 +84,8 @@ struct ColliderProxy {
     std::unique_ptr<btConvexInternalShape> shape;
     /// Standalone: the collision object in the world (its user pointer is this proxy).
     std::unique_ptr<btCollisionObject> object;
+    /// The next collider attached to the same body.
+    ColliderProxy* nextRider = nullptr;
 };
 static_assert(sizeof(ColliderProxy) == 192, "a collider's proxy fills three cache lines");
 
@@ -131,8 +133,10 @@ struct alignas(64) BodyProxy {
     float drag = 0.0f;
     float angularDrag = 0.0f;
     float rollingFriction = 0.0f;
-    /// The colliders whose `attached` is this body: its compound's children and riding triggers.
-    std::vector<ColliderProxy*> riders;
+    /// The first of the colliders whose `attached` is this body (its compound's children and
+    /// riding triggers), linked through their `nextRider` in the order they came: a hit part's
+    /// body has one, which a list of its own would cost an allocation for.
+    ColliderProxy* firstRider = nullptr;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> body;
 };

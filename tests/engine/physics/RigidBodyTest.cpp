@@ -499,6 +499,46 @@ TEST(RigidBody, AColliderMovedUnderABodyMovesWithItUntilMovedOut) {
     EXPECT_EQ(hitAt(12.0f)->transform, &arm.transform());
 }
 
+// A body keeps track of the colliders it carries: one that was moved out and then destroyed, or
+// disabled, must leave no trace in it, while the body goes on carrying the rest.
+TEST(RigidBody, ABodyCarriesOnAfterCollidersMovedOutOfItAreGone) {
+    test::PhysicsRig r;
+    auto& o = r.object("body", Vec3(0.0f));
+    auto& torso = r.sphere(o, 0.5f);
+    r.body(o, 1.0f, true);
+    auto& arm = r.object("arm", Vec3(2.0f, 0.0f, 0.0f), &o);
+    r.box(arm);
+    auto& leg = r.object("leg", Vec3(-2.0f, 0.0f, 0.0f), &o);
+    auto& legBox = r.box(leg);
+    r.step();
+    const auto hitAt = [&](float x) {
+        return r.physics().raycast(Vec3(x, 10.0f, 0.0f), Vec3(0.0f, -1.0f, 0.0f));
+    };
+    ASSERT_TRUE(hitAt(2.0f));
+    EXPECT_EQ(hitAt(2.0f)->transform, &o.transform());
+
+    arm.setParent(nullptr);
+    leg.setParent(nullptr);
+    r.step();
+    r.world().destroy(arm);
+    legBox.setEnabled(false);
+    r.step();
+    for (const float x : {10.0f, 20.0f}) {
+        SCOPED_TRACE(x);
+        o.transform().setPosition(Vec3(x, 0.0f, 0.0f));
+        r.step();
+        const auto hit = hitAt(x);
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit->collider, &torso);
+        EXPECT_FALSE(hitAt(x + 2.0f)) << "the arm left with its object";
+        EXPECT_FALSE(hitAt(x - 2.0f)) << "the leg is switched off and was never carried again";
+    }
+    legBox.setEnabled(true);
+    r.step();
+    ASSERT_TRUE(hitAt(-2.0f)) << "the leg back where it was left";
+    EXPECT_EQ(hitAt(-2.0f)->transform, &leg.transform());
+}
+
 TEST(RigidBody, WithoutItsBodyAColliderStaysInTheWorldAsAStaticCollider) {
     test::PhysicsRig r;
     auto& o = r.object("body", Vec3(0.0f, 5.0f, 0.0f));
