@@ -5,10 +5,10 @@
 #include "engine/core/Math.h"
 #include "engine/core/Service.h"
 #include "engine/core/Value.h"
+#include "engine/core/World.h"
 
 namespace engine {
 class GameObject;
-class World;
 }  // namespace engine
 namespace shooter {
 class PlayerController;
@@ -37,9 +37,19 @@ class PlayerFacts : public engine::Service {
         engine::Vec3 position(engine::Vec3 none) const;
     };
 
-    const Player& of(const engine::ObjectRef& player, const engine::ObjectRef& playerTransform);
+    const Player& of(const engine::ObjectRef& player, const engine::ObjectRef& playerTransform) {
+        // Inline for a crowd's step: the same handles, nothing destroyed, the controller known.
+        if (seen_.controller && world_.destroyedCount() == destroyedCount_ && player == player_ &&
+            playerTransform == playerTransform_) [[likely]] {
+            return seen_;
+        }
+        return resolve(player, playerTransform);
+    }
 
   private:
+    const Player& resolve(const engine::ObjectRef& player,
+                          const engine::ObjectRef& playerTransform);
+
     engine::World& world_;
     engine::ObjectRef player_;
     engine::ObjectRef playerTransform_;
