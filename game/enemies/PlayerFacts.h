@@ -46,6 +46,14 @@ class PlayerFacts : public engine::Service {
         return resolve(player, playerTransform);
     }
 
+    /// The world whose player this is (every brain that asks is in it).
+    engine::World& world() const { return world_; }
+
+    /// Whether the last brain that read the player's health found him dead: a guess of what
+    /// the next brains will find, for their memory requests only, never for a decision.
+    bool seenDead() const { return seenDead_; }
+    void noteSeenDead(bool dead) { seenDead_ = dead; }
+
   private:
     const Player& resolve(const engine::ObjectRef& player,
                           const engine::ObjectRef& playerTransform);
@@ -55,5 +63,6 @@ class PlayerFacts : public engine::Service {
     engine::ObjectRef playerTransform_;
     std::uint64_t destroyedCount_ = 0;
     bool resolved_ = false;
+    bool seenDead_ = false;
     Player seen_;
 };
