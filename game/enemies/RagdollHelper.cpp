@@ -59,16 +59,22 @@ engine::Vec3 flat(engine::Vec3 v) {
 }  // namespace
 
 void RagdollHelper::onStart() {
-    bodyParts.clear();
+    // Counted first, so that the list takes one allocation of its own size.
+    std::vector<engine::GameObject*> withBodies;
     const std::function<void(engine::GameObject&)> collect = [&](engine::GameObject& object) {
         if (object.getComponent<engine::RigidBody>()) {
-            bodyParts.push_back(BodyPart{&object});
+            withBodies.push_back(&object);
         }
         for (engine::GameObject* child : object.children()) {
             collect(*child);
         }
     };
     collect(gameObject());
+    bodyParts.clear();
+    bodyParts.reserve(withBodies.size());
+    for (engine::GameObject* object : withBodies) {
+        bodyParts.push_back(BodyPart{object});
+    }
     anim = getComponent<engine::Animator>();
     if (engine::Animator* animator = anim.get()) {
         getUpFromBack_ = animator->paramId("GetUpFromBack");

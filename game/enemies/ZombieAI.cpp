@@ -107,7 +107,9 @@ void ZombieAI::onCreate() {
         savePos = hips->transform().localPosition();
     }
     CollisionMessages.clear();
-    for (ZombieHitRelay* relay : self.getComponentsInChildren<ZombieHitRelay>(true)) {
+    const std::vector<ZombieHitRelay*> relays = self.getComponentsInChildren<ZombieHitRelay>(true);
+    CollisionMessages.reserve(relays.size());
+    for (ZombieHitRelay* relay : relays) {
         relay->zombieDamage = this;
         CollisionMessages.emplace_back(relay);
     }
