@@ -59,22 +59,16 @@ engine::Vec3 flat(engine::Vec3 v) {
 }  // namespace
 
 void RagdollHelper::onStart() {
-    // Counted first, so that the list takes one allocation of its own size.
-    std::vector<engine::GameObject*> withBodies;
+    bodyParts.clear();
     const std::function<void(engine::GameObject&)> collect = [&](engine::GameObject& object) {
         if (object.getComponent<engine::RigidBody>()) {
-            withBodies.push_back(&object);
+            bodyParts.push_back(BodyPart{&object});
         }
         for (engine::GameObject* child : object.children()) {
             collect(*child);
         }
     };
     collect(gameObject());
-    bodyParts.clear();
-    bodyParts.reserve(withBodies.size());
-    for (engine::GameObject* object : withBodies) {
-        bodyParts.push_back(BodyPart{object});
-    }
     anim = getComponent<engine::Animator>();
     if (engine::Animator* animator = anim.get()) {
         getUpFromBack_ = animator->paramId("GetUpFromBack");
