@@ -1,9 +1,12 @@
 #include "engine/navigation/NavMeshAgent.h"
 
+#include <DetourCommon.h>
+#include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 #include <DetourPathCorridor.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <new>
 
@@ -48,6 +51,10 @@ float distance2D(const float* a, const float* b) {
 
 Vec3 toVec(const float* p) {
     return {p[0], p[1], p[2]};
+}
+
+bool finite(const float* p) {
+    return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
 }
 
 const Registration<NavMeshAgent> registration("NavMeshAgent", [](auto& t) {
@@ -243,8 +250,7 @@ bool NavMeshAgent::sync(NavigationWorld& nav) {
     const Vec3 moved = position - lastPosition_;
     if (glm::dot(moved, moved) > kExternalMoveSquared) {
         if (glm::length(moved) <= kSlideDistance) {
-            roomFor(corridor_.getPathCount());
-            corridor_.movePosition(&position.x, nav.query_, nav.filter_.get());
+            moveCorridor(nav, position);
             writePosition(surfacePoint(nav));
             remainingDirty_ = true;
             cornersValid_ = false;
@@ -333,6 +339,89 @@ void NavMeshAgent::retarget(NavigationWorld& nav) {
         return;
     }
     plan(nav);
+}
+
+void NavMeshAgent::moveCorridor(NavigationWorld& nav, Vec3 next) {
+    roomFor(corridor_.getPathCount());
+    if (nav.flatPolygonSteps_ && moveWithinFlatPolygon(nav, next)) {
+        ++nav.flatPolygonStepCount_;
+    } else {
+        corridor_.movePosition(&next.x, nav.query_, nav.filter_.get());
+    }
+}
+
+bool NavMeshAgent::moveWithinFlatPolygon(NavigationWorld& nav, Vec3 next) {
+    static_assert(kMaxPolygonVerts == DT_VERTS_PER_POLYGON);
+    const int count = corridor_.getPathCount();
+    // The corridor is set again below, which takes a path only with room for one polygon more.
+    if (count == 0 || count >= corridorRoom_) {
+        return false;
+    }
+    const dtPolyRef* path = corridor_.getPath();
+    const dtPolyRef ref = path[0];
+    if (flat_.ref != ref || flat_.meshRevision != nav.meshRevision_) {
+        describeFlatPolygon(nav, ref);
+    }
+    // The surface move keeps the start height where the height query fails; starting at the
+    // polygon's height, bit for bit, both give the same. A height of -0 would come out +0.
+    const float* position = corridor_.getPos();
+    const float height = flat_.height;
+    if (flat_.vertCount == 0 ||
+        std::bit_cast<std::uint32_t>(position[1]) != std::bit_cast<std::uint32_t>(height) ||
+        (height == 0.0f && std::signbit(height)) || !finite(position) || !finite(&next.x)) {
+        return false;
+    }
+    float verts[kMaxPolygonVerts * 3];
+    for (int i = 0; i < flat_.vertCount; ++i) {
+        verts[i * 3] = flat_.outline[i * 2];
+        verts[i * 3 + 1] = height;
+        verts[i * 3 + 2] = flat_.outline[i * 2 + 1];
+    }
+    // The surface move would leave the path by a later visit of the same polygon.
+    if (!dtPointInPolygon(&next.x, verts, flat_.vertCount) ||
+        std::find(path + 1, path + count, ref) != path + count) {
+        return false;
+    }
+    dtPolyRef kept[kMaxCorridorPolys];
+    std::copy_n(path, count, kept);
+    const Vec3 target = toVec(corridor_.getTarget());
+    const Vec3 moved{next.x, height, next.z};
+    corridor_.reset(ref, &moved.x);
+    corridor_.setCorridor(&target.x, kept, count);
+    return true;
+}
+
+void NavMeshAgent::describeFlatPolygon(NavigationWorld& nav, unsigned int ref) {
+    flat_.ref = ref;
+    flat_.meshRevision = nav.meshRevision_;
+    flat_.vertCount = 0;
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    if (!nav.mesh_ ||
+        dtStatusFailed(nav.mesh_->navMesh()->getTileAndPolyByRef(ref, &tile, &poly)) ||
+        poly->getType() != DT_POLYTYPE_GROUND || !tile->detailMeshes) {
+        return;
+    }
+    const float height = tile->verts[poly->verts[0] * 3 + 1];
+    for (int i = 0; i < poly->vertCount; ++i) {
+        if (std::bit_cast<std::uint32_t>(tile->verts[poly->verts[i] * 3 + 1]) !=
+            std::bit_cast<std::uint32_t>(height)) {
+            return;
+        }
+    }
+    const dtPolyDetail& detail = tile->detailMeshes[poly - tile->polys];
+    for (unsigned int i = 0; i < detail.vertCount; ++i) {
+        if (std::bit_cast<std::uint32_t>(tile->detailVerts[(detail.vertBase + i) * 3 + 1]) !=
+            std::bit_cast<std::uint32_t>(height)) {
+            return;
+        }
+    }
+    for (int i = 0; i < poly->vertCount; ++i) {
+        flat_.outline[i * 2] = tile->verts[poly->verts[i] * 3];
+        flat_.outline[i * 2 + 1] = tile->verts[poly->verts[i] * 3 + 2];
+    }
+    flat_.height = height;
+    flat_.vertCount = poly->vertCount;
 }
 
 void NavMeshAgent::arrive() {
@@ -465,8 +554,7 @@ bool NavMeshAgent::advance(NavigationWorld& nav, float deltaSeconds) {
         const Vec3 next{position[0] + (corners[0] - position[0]) * t,
                         position[1] + (corners[1] - position[1]) * t,
                         position[2] + (corners[2] - position[2]) * t};
-        roomFor(corridor_.getPathCount());
-        corridor_.movePosition(&next.x, query, filter);
+        moveCorridor(nav, next);
         budget -= step;
         if (distance2D(corridor_.getPos(), &next.x) > 1e-3f) {
             // Held back by the edge of the mesh: the corners are stale.

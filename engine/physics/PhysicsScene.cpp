@@ -334,7 +334,7 @@ void PhysicsScene::addCollider(Collider& collider) {
     ColliderProxy& proxy = *owned;
     proxy.collider = &collider;
     proxy.transform = &collider.transform();
-    proxy.index = colliders_.size();
+    proxy.index = static_cast<std::uint32_t>(colliders_.size());
     proxy.trigger = collider.isTrigger;
     proxy.layerBit = layerMask(collider.gameObject().layer());
     proxy.dims = dimsOf(kindOf(collider), collider, collider.poseIn(nullptr).scale);
@@ -361,7 +361,7 @@ void PhysicsScene::removeCollider(Collider& collider) {
     const std::size_t index = proxy->index;
     if (index + 1 != colliders_.size()) {
         colliders_[index] = std::move(colliders_.back());
-        colliders_[index]->index = index;
+        colliders_[index]->index = static_cast<std::uint32_t>(index);
         standsAlone_[index] = standsAlone_.back();
     }
     colliders_.pop_back();
@@ -377,7 +377,7 @@ void PhysicsScene::addBody(RigidBody& rigidBody) {
     BodyProxy& body = *owned;
     body.rigidBody = &rigidBody;
     body.transform = &rigidBody.transform();
-    body.index = bodies_.size();
+    body.index = static_cast<std::uint32_t>(bodies_.size());
     body.compound = std::make_unique<btCompoundShape>();
     btRigidBody::btRigidBodyConstructionInfo info(rigidBody.mass, nullptr, body.compound.get());
     body.body = std::make_unique<btRigidBody>(info);
@@ -435,7 +435,7 @@ void PhysicsScene::removeBody(RigidBody& rigidBody) {
     const std::size_t index = body->index;
     if (index + 1 != bodies_.size()) {
         bodies_[index] = std::move(bodies_.back());
-        bodies_[index]->index = index;
+        bodies_[index]->index = static_cast<std::uint32_t>(index);
     }
     bodies_.pop_back();
     syncOrderStale_ = true;
