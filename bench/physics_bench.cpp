@@ -1,8 +1,11 @@
 // The physics world's queries over a scattered level of 10,000 colliders: closest-hit rays,
-// all-hit rays, sphere overlaps of radius 20, and the cost of one physics step over it.
+// all-hit rays, sphere overlaps of radius 20, and the cost of one physics step over it; and a
+// walking crowd of kinematic hit parts, stepped and queried (what the broadphase bounds of
+// moving kinematic bodies trade: fewer tree updates against more candidates per query).
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <random>
@@ -11,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/core/World.h"
+#include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
@@ -171,5 +175,90 @@ void physicsStepWithStaticLevel(benchmark::State& state) {
     }
 }
 BENCHMARK(physicsStepWithStaticLevel)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
+// A crowd of walkers, each a root with three kinematic hit parts under a body object (two
+// capsules and a sphere, as a zombie's hips, spine and head), packed on a 70 x 70 m square and
+// walking in rows; between steps a burst of shots (closest-hit rays at chest height across the
+// crowd) and a few blasts (sphere overlaps of radius 3) go into it.
+constexpr int kWalkers = 3'000;
+constexpr int kShotsPerStep = 50;
+constexpr int kBlastsPerStep = 5;
+constexpr float kCrowdHalfArea = 35.0f;
+constexpr float kWalkSpeed = 1.5f;
+constexpr float kCrowdStep = 1.0f / 60.0f;
+
+void walkingCrowdStepAndQueries(benchmark::State& state) {
+    engine::World world;
+    std::vector<engine::GameObject*> roots;
+    std::vector<Vec3> headings;
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> across(-kCrowdHalfArea, kCrowdHalfArea);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    {
+        engine::World::BuildScope scope(world);
+        for (int i = 0; i < kWalkers; ++i) {
+            engine::GameObject& root = world.createObject("walker");
+            root.transform().setPosition(Vec3(across(random), 0.0f, across(random)));
+            engine::GameObject& body = world.createObject("Body", &root);
+            const std::array<float, 3> heights{0.9f, 1.3f, 1.7f};
+            for (std::size_t part = 0; part < heights.size(); ++part) {
+                engine::GameObject& o = world.createObject("part", &body);
+                o.transform().setLocalPosition(Vec3(0.0f, heights[part], 0.0f));
+                if (part < 2) {
+                    auto& capsule = o.addComponent<engine::CapsuleCollider>();
+                    capsule.radius = 0.2f;
+                    capsule.height = 0.5f;
+                } else {
+                    o.addComponent<engine::SphereCollider>().radius = 0.15f;
+                }
+                o.addComponent<engine::RigidBody>().isKinematic = true;
+            }
+            roots.push_back(&root);
+            const float heading = unit(random) * 6.2831853f;
+            headings.emplace_back(std::cos(heading), 0.0f, std::sin(heading));
+        }
+    }
+    world.notifySceneLoaded(world.currentScene());
+    world.step(kCrowdStep);
+    const engine::PhysicsWorld& physics = world.service<engine::PhysicsWorld>();
+    std::array<engine::Collider*, 256> buffer{};
+    using Clock = std::chrono::steady_clock;
+    double stepMicros = 0.0;
+    double queryMicros = 0.0;
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (std::size_t i = 0; i < roots.size(); ++i) {
+            engine::Transform& t = roots[i]->transform();
+            Vec3 at = t.position() + headings[i] * (kWalkSpeed * kCrowdStep);
+            // Walkers turn back at the square's edge, so the crowd stays packed.
+            if (std::abs(at.x) > kCrowdHalfArea || std::abs(at.z) > kCrowdHalfArea) {
+                headings[i] = -headings[i];
+                at = t.position();
+            }
+            t.setPosition(at);
+        }
+        world.step(kCrowdStep);
+        const auto stepped = Clock::now();
+        for (int shot = 0; shot < kShotsPerStep; ++shot) {
+            const Vec3 origin(across(random), 1.3f, across(random));
+            const float heading = unit(random) * 6.2831853f;
+            hits += physics.raycast(origin, Vec3(std::cos(heading), 0.0f, std::sin(heading)), 30.0f)
+                        .has_value();
+        }
+        for (int blast = 0; blast < kBlastsPerStep; ++blast) {
+            hits += static_cast<std::size_t>(
+                physics.overlapSphere(Vec3(across(random), 1.0f, across(random)), 3.0f, buffer));
+        }
+        benchmark::DoNotOptimize(hits);
+        const auto queried = Clock::now();
+        stepMicros += std::chrono::duration<double, std::micro>(stepped - start).count();
+        queryMicros += std::chrono::duration<double, std::micro>(queried - stepped).count();
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["step_us"] = stepMicros / iterations;
+    state.counters["queries_us"] = queryMicros / iterations;
+}
+BENCHMARK(walkingCrowdStepAndQueries)->Unit(benchmark::kMicrosecond)->Iterations(600);
 
 }  // namespace

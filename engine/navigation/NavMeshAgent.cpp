@@ -1,9 +1,12 @@
 #include "engine/navigation/NavMeshAgent.h"
 
+#include <DetourCommon.h>
+#include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 #include <DetourPathCorridor.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <new>
 
@@ -25,6 +28,9 @@ constexpr int kMaxCorridorPolys = 256;
 constexpr int kShortCorridorPolys = 64;
 constexpr int kCorridorSlack = 33;
 constexpr int kMaxRemainingCorners = 256;
+// The corridor drops corners this close to the agent (on the ground plane) from its steering
+// corners.
+constexpr float kMinCornerDistance = 0.01f;
 // Corners passed within one frame before the rest of the motion waits for the next.
 constexpr int kMaxLegsPerFrame = 3;
 // How close, on the ground plane, a stretched corridor must end to the destination to count as
@@ -48,6 +54,10 @@ float distance2D(const float* a, const float* b) {
 
 Vec3 toVec(const float* p) {
     return {p[0], p[1], p[2]};
+}
+
+bool finite(const float* p) {
+    return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
 }
 
 const Registration<NavMeshAgent> registration("NavMeshAgent", [](auto& t) {
@@ -243,8 +253,7 @@ bool NavMeshAgent::sync(NavigationWorld& nav) {
     const Vec3 moved = position - lastPosition_;
     if (glm::dot(moved, moved) > kExternalMoveSquared) {
         if (glm::length(moved) <= kSlideDistance) {
-            roomFor(corridor_.getPathCount());
-            corridor_.movePosition(&position.x, nav.query_, nav.filter_.get());
+            moveCorridor(nav, position);
             writePosition(surfacePoint(nav));
             remainingDirty_ = true;
             cornersValid_ = false;
@@ -333,6 +342,115 @@ void NavMeshAgent::retarget(NavigationWorld& nav) {
         return;
     }
     plan(nav);
+}
+
+void NavMeshAgent::moveCorridor(NavigationWorld& nav, Vec3 next) {
+    roomFor(corridor_.getPathCount());
+    if (nav.flatPolygonSteps_ && moveWithinFlatPolygon(nav, next)) {
+        ++nav.flatPolygonStepCount_;
+    } else {
+        corridor_.movePosition(&next.x, nav.query_, nav.filter_.get());
+    }
+}
+
+bool NavMeshAgent::standsOnFlatPolygon(NavigationWorld& nav) {
+    const dtPolyRef ref = corridor_.getFirstPoly();
+    if (flat_.ref != ref || flat_.meshRevision != nav.meshRevision_) {
+        describeFlatPolygon(nav, ref);
+    }
+    return flat_.vertCount > 0 && finite(corridor_.getPos());
+}
+
+bool NavMeshAgent::insideFlatPolygon(const float* point) const {
+    float verts[kMaxPolygonVerts * 3];
+    for (int i = 0; i < flat_.vertCount; ++i) {
+        verts[i * 3] = flat_.outline[i * 2];
+        verts[i * 3 + 1] = flat_.height;
+        verts[i * 3 + 2] = flat_.outline[i * 2 + 1];
+    }
+    return finite(point) && dtPointInPolygon(point, verts, flat_.vertCount);
+}
+
+bool NavMeshAgent::moveWithinFlatPolygon(NavigationWorld& nav, Vec3 next) {
+    static_assert(kMaxPolygonVerts == DT_VERTS_PER_POLYGON);
+    const int count = corridor_.getPathCount();
+    // The corridor is set again below, which takes a path only with room for one polygon more.
+    if (count == 0 || count >= corridorRoom_ || !standsOnFlatPolygon(nav)) {
+        return false;
+    }
+    // The surface move keeps the start height where the height query fails; starting at the
+    // polygon's height, bit for bit, both give the same. A height of -0 would come out +0.
+    const float height = flat_.height;
+    if (std::bit_cast<std::uint32_t>(corridor_.getPos()[1]) !=
+            std::bit_cast<std::uint32_t>(height) ||
+        (height == 0.0f && std::signbit(height)) || !insideFlatPolygon(&next.x)) {
+        return false;
+    }
+    // The surface move would leave the path by a later visit of the same polygon.
+    const dtPolyRef* path = corridor_.getPath();
+    const dtPolyRef ref = path[0];
+    if (std::find(path + 1, path + count, ref) != path + count) {
+        return false;
+    }
+    dtPolyRef kept[kMaxCorridorPolys];
+    std::copy_n(path, count, kept);
+    const Vec3 target = toVec(corridor_.getTarget());
+    const Vec3 moved{next.x, height, next.z};
+    corridor_.reset(ref, &moved.x);
+    corridor_.setCorridor(&target.x, kept, count);
+    return true;
+}
+
+bool NavMeshAgent::cornersWithinFlatPolygon(NavigationWorld& nav) {
+    const float* position = corridor_.getPos();
+    const float* target = corridor_.getTarget();
+    if (corridor_.getPathCount() != 1 || !standsOnFlatPolygon(nav) ||
+        !insideFlatPolygon(position) || !insideFlatPolygon(target)) {
+        return false;
+    }
+    // The path library finds the position, then the target (merged into the position when they
+    // coincide), and the corridor drops corners within kMinCornerDistance of the position from
+    // the front: the position always, the target when that close (as it is when they coincide).
+    cornerCount_ = 0;
+    if (dtVdist2DSqr(target, position) > dtSqr(kMinCornerDistance)) {
+        std::copy_n(target, 3, corners_);
+        cornerFlags_[0] = DT_STRAIGHTPATH_END;
+        cornerCount_ = 1;
+    }
+    return true;
+}
+
+void NavMeshAgent::describeFlatPolygon(NavigationWorld& nav, unsigned int ref) {
+    flat_.ref = ref;
+    flat_.meshRevision = nav.meshRevision_;
+    flat_.vertCount = 0;
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    if (!nav.mesh_ ||
+        dtStatusFailed(nav.mesh_->navMesh()->getTileAndPolyByRef(ref, &tile, &poly)) ||
+        poly->getType() != DT_POLYTYPE_GROUND || !tile->detailMeshes) {
+        return;
+    }
+    const float height = tile->verts[poly->verts[0] * 3 + 1];
+    for (int i = 0; i < poly->vertCount; ++i) {
+        if (std::bit_cast<std::uint32_t>(tile->verts[poly->verts[i] * 3 + 1]) !=
+            std::bit_cast<std::uint32_t>(height)) {
+            return;
+        }
+    }
+    const dtPolyDetail& detail = tile->detailMeshes[poly - tile->polys];
+    for (unsigned int i = 0; i < detail.vertCount; ++i) {
+        if (std::bit_cast<std::uint32_t>(tile->detailVerts[(detail.vertBase + i) * 3 + 1]) !=
+            std::bit_cast<std::uint32_t>(height)) {
+            return;
+        }
+    }
+    for (int i = 0; i < poly->vertCount; ++i) {
+        flat_.outline[i * 2] = tile->verts[poly->verts[i] * 3];
+        flat_.outline[i * 2 + 1] = tile->verts[poly->verts[i] * 3 + 2];
+    }
+    flat_.height = height;
+    flat_.vertCount = poly->vertCount;
 }
 
 void NavMeshAgent::arrive() {
@@ -429,9 +547,11 @@ bool NavMeshAgent::advance(NavigationWorld& nav, float deltaSeconds) {
     bool atEnd = false;
     for (int leg = 0; leg < kMaxLegsPerFrame && budget > 0.0f; ++leg) {
         if (!cornersValid_) {
-            dtPolyRef polys[kSteerCorners];
-            cornerCount_ =
-                corridor_.findCorners(corners_, cornerFlags_, polys, kSteerCorners, query, filter);
+            if (!nav.flatPolygonSteps_ || !cornersWithinFlatPolygon(nav)) {
+                dtPolyRef polys[kSteerCorners];
+                cornerCount_ = corridor_.findCorners(corners_, cornerFlags_, polys, kSteerCorners,
+                                                     query, filter);
+            }
             cornersValid_ = true;
         }
         const float* corners = corners_;
@@ -465,8 +585,7 @@ bool NavMeshAgent::advance(NavigationWorld& nav, float deltaSeconds) {
         const Vec3 next{position[0] + (corners[0] - position[0]) * t,
                         position[1] + (corners[1] - position[1]) * t,
                         position[2] + (corners[2] - position[2]) * t};
-        roomFor(corridor_.getPathCount());
-        corridor_.movePosition(&next.x, query, filter);
+        moveCorridor(nav, next);
         budget -= step;
         if (distance2D(corridor_.getPos(), &next.x) > 1e-3f) {
             // Held back by the edge of the mesh: the corners are stale.

@@ -91,6 +91,7 @@ class NavMeshAgent : public Component {
 
     enum class State { Idle, Following, Arrived };
     static constexpr int kSteerCorners = 4;
+    static constexpr int kMaxPolygonVerts = 6;
 
     /// One frame of motion (the service calls this for every enabled agent that may have work).
     /// Returns true when the agent is at rest: on the mesh, with no path or arrived, and its
@@ -109,6 +110,24 @@ class NavMeshAgent : public Component {
     bool place(NavigationWorld& nav, Vec3 position);
     bool plan(NavigationWorld& nav);
     void retarget(NavigationWorld& nav);
+    /// Moves the corridor's position towards `next` over the mesh, as dtPathCorridor::movePosition
+    /// does.
+    void moveCorridor(NavigationWorld& nav, Vec3 next);
+    /// The step of moveCorridor when `next` lies inside the flat polygon the agent stands on:
+    /// the surface move then ends at `next` at the polygon's height and the path keeps its
+    /// polygons, so no search of the mesh is needed. False (nothing moved) otherwise.
+    bool moveWithinFlatPolygon(NavigationWorld& nav, Vec3 next);
+    /// The corners of dtPathCorridor::findCorners, found without the path library when the path
+    /// is the flat polygon the agent stands on and its target lies in it. False (nothing
+    /// found) otherwise.
+    bool cornersWithinFlatPolygon(NavigationWorld& nav);
+    /// True when the path starts on a flat polygon (flat_ then describes it) and the corridor's
+    /// position is a point.
+    bool standsOnFlatPolygon(NavigationWorld& nav);
+    /// Whether `point` (finite) lies inside flat_'s outline, by the path library's test.
+    bool insideFlatPolygon(const float* point) const;
+    /// Fills flat_ for polygon `ref` of the current mesh.
+    void describeFlatPolygon(NavigationWorld& nav, unsigned int ref);
     void arrive();
     void writePosition(Vec3 position);
     /// The corridor's position, on the surface the mesh was built from.
@@ -150,6 +169,16 @@ class NavMeshAgent : public Component {
     // Whether the polygon under the agent is level (its height then needs no voxel sample).
     unsigned int levelPolyRef_ = 0;
     bool levelPoly_ = false;
+    // The polygon at the start of the path when it and its detail triangles all lie at one
+    // height (vertCount 0 when not), with its outline on the ground plane.
+    struct FlatPolygon {
+        std::uint64_t meshRevision = 0;
+        unsigned int ref = 0;
+        float height = 0.0f;
+        int vertCount = 0;
+        float outline[kMaxPolygonVerts * 2] = {};
+    };
+    FlatPolygon flat_;
     // The heading last turned to completely, to skip turning while it holds.
     Vec3 facedDirection_{0.0f};
     Quat facedRotation_{1.0f, 0.0f, 0.0f, 0.0f};

@@ -89,6 +89,13 @@ class NavigationWorld : public Service {
     /// Grows with every build; references from an older build are meaningless.
     std::uint64_t buildRevision() const { return buildRevision_; }
 
+    /// Whether an agent's step that ends inside the flat polygon it stands on skips the search
+    /// of the mesh (on unless switched off). Both ways give the same motion bit for bit; the
+    /// switch is there to check that.
+    void setFlatPolygonSteps(bool on) { flatPolygonSteps_ = on; }
+    /// Agent steps taken without a search of the mesh so far.
+    std::uint64_t flatPolygonStepCount() const { return flatPolygonStepCount_; }
+
     void sceneLoaded(SceneId scene) override;
     void afterUpdate(float deltaSeconds) override;
     void endOfFrame() override;
@@ -136,6 +143,8 @@ class NavigationWorld : public Service {
     bool built_ = false;
     std::uint64_t meshRevision_ = 0;
     std::uint64_t buildRevision_ = 0;
+    bool flatPolygonSteps_ = true;
+    std::uint64_t flatPolygonStepCount_ = 0;
     // What tells, without reading the agent, that its next step would change nothing: it rested
     // after its last step, and neither its object's transform nor the mesh has changed since.
     struct AgentRest {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
@@ -49,8 +51,8 @@ struct BodyProxy;
 
 /// A collider in the physics world. A collider standing on its own has a Bullet collision object
 /// of its own (made the first time it stands alone, kept after); one that is a child of its
-/// body's compound needs none, so a body part costs what its shape needs. What queries and the
-/// per-step sync read fills two cache lines of its own.
+/// body's compound needs none, so a body part costs what its shape needs. Its fields fill three
+/// cache lines, with no padding line: a crowd has one proxy per hit part.
 struct ColliderProxy {
     // From the block pool: a scene's proxies lie together, in the order they joined.
     static void* operator new(std::size_t size, std::align_val_t) {
@@ -60,29 +62,36 @@ struct ColliderProxy {
         block_pool::release(block, size);
     }
 
+    // The first line: what every sync and query of the collider reads.
     alignas(64) ShapeDims dims;
     LayerMask layerBit = 1;
+    int childIndex = -1;
     bool trigger = false;
     Placement placement = Placement::None;
     bool pending = false;
-    int childIndex = -1;
     Collider* collider = nullptr;
     /// The body it belongs to: the compound it is part of, or the body a trigger rides with.
     BodyProxy* attached = nullptr;
     /// The collider's transform, kept so the per-step sync reads it directly.
     const Transform* transform = nullptr;
+    /// The second line. Child: pose in the body's frame. Standalone: the world pose given to
+    /// Bullet.
+    alignas(64) btTransform pose = btTransform::getIdentity();
     /// What the last sync saw: the transforms' chain versions (the collider's and its body's),
     /// the collider's center and the shape's scale. While they hold, the pose is as it was.
     std::uint64_t seenVersion = ~std::uint64_t{0};
     Vec3 seenCenter{0.0f};
     Vec3 seenScale{1.0f};
-    /// Child: pose in the body's frame. Standalone: the world pose given to Bullet.
-    alignas(64) btTransform pose = btTransform::getIdentity();
-    std::size_t index = 0;
-    std::unique_ptr<btConvexInternalShape> shape;
+    std::uint32_t index = 0;
+    /// What Bullet has of the shape: the scene's one of these dimensions, shared by every
+    /// collider that has them.
+    btConvexInternalShape* shape = nullptr;
     /// Standalone: the collision object in the world (its user pointer is this proxy).
     std::unique_ptr<btCollisionObject> object;
+    /// The next collider attached to the same body.
+    ColliderProxy* nextRider = nullptr;
 };
+static_assert(sizeof(ColliderProxy) == 192, "a collider's proxy fills three cache lines");
 
 /// A rigid body in the physics world. A kinematic body's pose and velocity reach its Bullet
 /// object only when something reads them there: a broadphase pair (with a dynamic body or a
@@ -103,15 +112,16 @@ struct alignas(64) BodyProxy {
     /// The transform's chain version at the last sync: while it holds, the pose is as written.
     std::uint64_t seenVersion = ~std::uint64_t{0};
     float mass = 1.0f;
-    bool kinematic = false;
-    bool freezeRotation = false;
-    bool useGravity = true;
-    bool shapeDirty = false;
+    std::uint32_t index = 0;
+    bool kinematic : 1 = false;
+    bool freezeRotation : 1 = false;
+    bool useGravity : 1 = true;
+    bool shapeDirty : 1 = false;
     /// Kinematic: moved between the last two steps (its velocity is derived at the next step
     /// when it did or when it moved since).
-    bool movingLastStep = false;
+    bool movingLastStep : 1 = false;
     /// Kinematic: the Bullet object lags the written pose or the velocity.
-    bool behind = false;
+    bool behind : 1 = false;
     /// The pose last written (for a kinematic body, perhaps not yet to Bullet).
     Vec3 writtenPosition{0.0f};
     Quat writtenRotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -127,12 +137,14 @@ struct alignas(64) BodyProxy {
     float drag = 0.0f;
     float angularDrag = 0.0f;
     float rollingFriction = 0.0f;
-    /// The colliders whose `attached` is this body: its compound's children and riding triggers.
-    std::vector<ColliderProxy*> riders;
-    std::size_t index = 0;
+    /// The first of the colliders whose `attached` is this body (its compound's children and
+    /// riding triggers), linked through their `nextRider` in the order they came: a hit part's
+    /// body has one, which a list of its own would cost an allocation for.
+    ColliderProxy* firstRider = nullptr;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> body;
 };
+static_assert(sizeof(BodyProxy) == 192, "a body's proxy fills three cache lines");
 
 /// What the per-step sync compares to tell a body or a collider that is as the last sync left
 /// it, without reading its proxy or its Bullet object. The entries lie in the order the sync
@@ -170,6 +182,19 @@ struct SyncEntry {
     bool freezeRotation : 1 = false;
 };
 static_assert(sizeof(SyncEntry) <= 64, "an entry fills at most one cache line");
+
+/// A shape's dimensions bit for bit: the key of the shapes a scene shares out (bits, so that a
+/// key always finds itself).
+using ShapeKey = std::array<std::uint32_t, 6>;
+struct ShapeKeyHash {
+    std::size_t operator()(const ShapeKey& key) const noexcept;
+};
+/// A Bullet shape and how many colliders use it. Bullet only reads shapes, so colliders of the
+/// same dimensions (a crowd's hit parts) share one.
+struct SharedShape {
+    std::unique_ptr<btConvexInternalShape> shape;
+    std::size_t users = 0;
+};
 
 /// Brings a kinematic body's Bullet object up to its written pose and velocity.
 void catchUp(BodyProxy& body);
@@ -233,6 +258,9 @@ class PhysicsScene {
     void rebuildSyncOrder();
     static bool bodyHolds(const SyncEntry& entry, std::uint64_t version, float stepSeconds);
     static bool colliderHolds(const SyncEntry& entry, std::uint64_t version);
+    /// Whether a collider whose entry no longer holds only because its transforms moved keeps
+    /// the pose it has in its body's compound.
+    static bool childPoseHolds(const SyncEntry& entry, const ColliderProxy& proxy);
     /// Whether the collider's fields and layer are as its last sync left them (its transforms
     /// aside).
     static bool fieldsAsSynced(const ColliderProxy& proxy);
@@ -258,6 +286,11 @@ class PhysicsScene {
     void attachStandalone(ColliderProxy& proxy);
     void attachChild(ColliderProxy& proxy);
     void markPending(ColliderProxy& proxy);
+    btConvexInternalShape* acquireShape(const ShapeDims& dims);
+    void releaseShape(const ShapeDims& dims);
+    /// The collider that is child `childIndex` of the body's compound, or nullptr.
+    static ColliderProxy* childAt(const BodyProxy& body, int childIndex);
+    static LayerMask childLayers(const BodyProxy& body);
     void markShapeDirty(BodyProxy& body);
     void refreshBodyShape(BodyProxy& body);
     void applyBodySettings(BodyProxy& body);
@@ -277,6 +310,8 @@ class PhysicsScene {
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> dynamics_;
 
+    // Declared before the proxies, which point at them.
+    std::unordered_map<ShapeKey, SharedShape, ShapeKeyHash> shapes_;
     std::vector<std::unique_ptr<ColliderProxy>> colliders_;
     // By collider index: 1 where the collider moves with no body. The sync visits the others
     // with their bodies, and finds these without reading every proxy.

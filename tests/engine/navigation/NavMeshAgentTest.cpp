@@ -1,4 +1,8 @@
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -543,6 +547,153 @@ TEST_F(NavMeshAgent, DestroyingOneAgentLeavesTheOthersWalking) {
         const Vec3 before = at(*agents[static_cast<std::size_t>(i)]);
         tw.frame();
         EXPECT_NEAR(at(*agents[static_cast<std::size_t>(i)]).x - before.x, 3.5f / 60.0f, 1e-3f);
+    }
+}
+
+// A step that ends inside the flat polygon the agent stands on skips Detour's search of the mesh.
+// Every case runs twice, with and without that shortcut, in worlds built alike: each frame's
+// positions, turns, speeds and paths must agree bit for bit. Levels give flat floors at several
+// heights (0 included, where the sign of a zero height could slip), sloped polygons the shortcut
+// must leave to the search, and paths through many polygons; the ways of driving the agents
+// give walks across polygons, corridors stretched by a chase and short moves by other code.
+struct FlatStepLevel {
+    const char* name;
+    std::function<void(test::NavScene&)> build;
+    std::vector<Vec3> starts;
+    Vec3 goal;
+};
+
+struct FlatStepDrive {
+    const char* name;
+    // Runs before each of the case's frames: `frame` counts from 0.
+    std::function<void(std::vector<engine::NavMeshAgent*>&, Vec3 goal, int frame)> beforeFrame;
+};
+
+std::vector<std::uint32_t> traceFlatSteps(const FlatStepLevel& level, const FlatStepDrive& drive,
+                                          bool shortcut, std::uint64_t& shortcutSteps) {
+    test::NavScene scene;
+    level.build(scene);
+    scene.nav().setFlatPolygonSteps(shortcut);
+    std::vector<engine::NavMeshAgent*> agents;
+    for (Vec3 start : level.starts) {
+        agents.push_back(&scene.agent(start, 2.5f));
+        agents.back()->setDestination(level.goal);
+    }
+    std::vector<std::uint32_t> trace;
+    const auto put = [&trace](float f) { trace.push_back(std::bit_cast<std::uint32_t>(f)); };
+    for (int frame = 0; frame < 600; ++frame) {
+        drive.beforeFrame(agents, level.goal, frame);
+        scene.tw.frame();
+        for (const engine::NavMeshAgent* a : agents) {
+            const engine::Transform& t = a->transform();
+            for (float f : {t.position().x, t.position().y, t.position().z, t.rotation().w,
+                            t.rotation().x, t.rotation().y, t.rotation().z, a->velocity().x,
+                            a->velocity().y, a->velocity().z, a->remainingDistance()}) {
+                put(f);
+            }
+            trace.push_back(a->hasPath() ? 1u : 0u);
+        }
+    }
+    shortcutSteps = scene.nav().flatPolygonStepCount();
+    return trace;
+}
+
+TEST(NavMeshAgentSteps, StepsInsideAFlatPolygonMoveAsTheMeshSearchWould) {
+    const auto floorAt = [](test::NavScene& s, float top) {
+        s.box("floor", {0.0f, top - 0.5f, 0.0f}, {20.0f, 1.0f, 20.0f}, NavArea::Walkable);
+        s.box("wall", {0.0f, top + 1.0f, 0.0f}, {12.0f, 2.0f, 0.5f}, NavArea::Blocking);
+        s.box("post", {4.0f, top + 1.0f, 4.0f}, {1.0f, 2.0f, 1.0f}, NavArea::Blocking,
+              engine::fromEulerDegrees({0.0f, 30.0f, 0.0f}));
+        s.nav().rebuild();
+    };
+    const std::vector<Vec3> aroundWall{
+        {-3.0f, 0.0f, -5.0f}, {5.0f, 0.0f, -7.0f}, {-8.0f, 0.0f, -1.0f}};
+    const std::vector<FlatStepLevel> levels{
+        {"floor at 0 with a wall",
+         [&](test::NavScene& s) { floorAt(s, 0.0f); },
+         aroundWall,
+         {1.0f, 0.0f, 6.0f}},
+        {"raised floor",
+         [&](test::NavScene& s) { floorAt(s, 1.37f); },
+         aroundWall,
+         {1.0f, 1.37f, 6.0f}},
+        {"floor below 0",
+         [&](test::NavScene& s) { floorAt(s, -2.25f); },
+         aroundWall,
+         {1.0f, -2.25f, 6.0f}},
+        {"up a ramp",
+         [](test::NavScene& s) {
+             s.floor();
+             s.box("ramp", {4.0f, 0.6f, 0.0f}, {8.0f, 0.2f, 4.0f}, NavArea::Walkable,
+                   engine::fromEulerDegrees({0.0f, 0.0f, 10.0f}));
+             s.nav().rebuild();
+         },
+         {{-6.0f, 0.0f, 0.5f}, {-5.0f, 0.0f, -1.0f}, {-8.0f, 0.0f, 6.0f}},
+         {7.0f, 1.4f, 0.0f}},
+        {"slalom",
+         [](test::NavScene& s) { layOutSlalom(s, 24); },
+         {{-24.0f, 0.0f, 0.0f}, {-20.0f, 0.0f, 3.0f}, {-10.0f, 0.0f, -3.0f}},
+         {24.0f, 0.0f, 0.0f}},
+    };
+    const std::vector<FlatStepDrive> drives{
+        {"walked to a goal", [](auto&, Vec3, int) {}},
+        {"chasing a goal that circles",
+         [](std::vector<engine::NavMeshAgent*>& agents, Vec3 goal, int frame) {
+             const float angle = static_cast<float>(frame) * 0.02f;
+             for (engine::NavMeshAgent* a : agents) {
+                 a->setDestination(goal +
+                                   Vec3{3.0f * std::cos(angle), 0.0f, 3.0f * std::sin(angle)});
+             }
+         }},
+        {"chasing a goal that runs off and back to it",
+         [](std::vector<engine::NavMeshAgent*>& agents, Vec3, int frame) {
+             // Out and back faster than the agent walks, so that the stretched path turns back
+             // over polygons it holds already.
+             const float reach = 4.0f * std::fabs(std::sin(static_cast<float>(frame) * 0.05f));
+             for (engine::NavMeshAgent* a : agents) {
+                 a->setDestination(a->transform().position() + Vec3{reach, 0.0f, 0.6f * reach});
+             }
+         }},
+        {"given goals a few millimetres or a stride away",
+         [](std::vector<engine::NavMeshAgent*>& agents, Vec3, int frame) {
+             // Corners closer than the corridor's pruning distance are dropped, farther ones
+             // walked.
+             if (frame % 20 != 0) {
+                 return;
+             }
+             const float reach = (frame / 20) % 2 == 0 ? 0.006f : 0.3f;
+             const float angle = static_cast<float>(frame) * 0.1f;
+             for (engine::NavMeshAgent* a : agents) {
+                 a->setDestination(a->transform().position() +
+                                   Vec3{reach * std::cos(angle), 0.0f, reach * std::sin(angle)});
+             }
+         }},
+        {"nudged by other code",
+         [](std::vector<engine::NavMeshAgent*>& agents, Vec3, int frame) {
+             if (frame % 7 != 3) {
+                 return;
+             }
+             for (engine::NavMeshAgent* a : agents) {
+                 engine::Transform& t = a->transform();
+                 t.setPosition(t.position() + Vec3{0.13f, 0.02f, -0.07f});
+             }
+         }},
+    };
+    for (const FlatStepLevel& level : levels) {
+        for (const FlatStepDrive& drive : drives) {
+            SCOPED_TRACE(std::string(level.name) + ", " + drive.name);
+            std::uint64_t searched = 0;
+            std::uint64_t shortcut = 0;
+            const std::vector<std::uint32_t> expected =
+                traceFlatSteps(level, drive, false, searched);
+            const std::vector<std::uint32_t> actual = traceFlatSteps(level, drive, true, shortcut);
+            EXPECT_EQ(searched, 0u);
+            EXPECT_GT(shortcut, 100u) << "the shortcut was taken";
+            ASSERT_EQ(actual.size(), expected.size());
+            for (std::size_t i = 0; i < actual.size(); ++i) {
+                ASSERT_EQ(actual[i], expected[i]) << "value " << i % 36 << " of frame " << i / 36;
+            }
+        }
     }
 }
 
