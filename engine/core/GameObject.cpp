@@ -94,6 +94,11 @@ Component& GameObject::addComponent(const ComponentType& type) {
     return added;
 }
 
+void GameObject::reserve(std::size_t components, std::size_t children) {
+    components_.reserve(components);
+    transform().reserveChildren(children);
+}
+
 Component* GameObject::getComponent(const ComponentType& type) const {
     for (const auto& c : components_) {
         if (type.isInstance(*c)) {

@@ -103,6 +103,9 @@ class GameObject : public Entity, private Transform {
         return all.empty() ? nullptr : all.front();
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    /// Makes room for `components` components and `children` children at once, so that a copy
+    /// of a template (which knows both) does not grow its lists one doubling at a time.
+    void reserve(std::size_t components, std::size_t children);
 
     /// Asks (engine::prefetch) for what a step reads of this object: its transform, world, layer
     /// and flags.

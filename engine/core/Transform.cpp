@@ -101,6 +101,16 @@ void Transform::setParent(Transform* newParent, bool keepWorld) {
     }
 }
 
+void Transform::reserveChildren(std::size_t count) {
+    if (count == 0) {
+        return;
+    }
+    if (!children_) {
+        children_ = std::make_unique<std::vector<Transform*>>();
+    }
+    children_->reserve(count);
+}
+
 const std::vector<Transform*>& Transform::children() const {
     static const std::vector<Transform*> none;
     return children_ ? *children_ : none;

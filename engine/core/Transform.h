@@ -85,6 +85,7 @@ class Transform {
         field = value;
     }
     void noteChanged();
+    void reserveChildren(std::size_t count);
 
     // A walk up the parents reads the links and the counts: they come first, together. The
     // object's first field fills the 4 bytes after the scale.

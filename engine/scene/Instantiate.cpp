@@ -18,6 +18,7 @@ class TreeCopy {
         // Taken first: copying an object under itself must not copy the copy.
         const std::vector<GameObject*> children = source.children();
         GameObject& copy = world_.createObject(source.name(), parent);
+        copy.reserve(source.components().size(), children.size());
         copy.setTag(source.tag());
         copy.setLayer(source.layer());
         Transform& t = copy.transform();
