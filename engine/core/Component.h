@@ -130,6 +130,14 @@ class Component : public Entity {
     /// for one without effect and drop the call: define it out of line, marked
     /// ENGINE_PREFETCH_ONLY.
     virtual void prefetchStepHandles() const {}
+    /// Whether a batch asks for each component's object and transform (prefetchOwner) with its
+    /// handles. A type whose step reads them only now and then sets this false and asks for
+    /// them in prefetchStepHandles when its next step is likely to read them.
+    static constexpr bool kStepPrefetchesOwner = true;
+
+  protected:
+    /// Asks for the memory of this component's object and transform (see runBatch).
+    void prefetchOwner() const;
 
   private:
     friend class World;
@@ -142,8 +150,6 @@ class Component : public Entity {
         return static_cast<std::uint8_t>(1u << static_cast<unsigned>(step));
     }
 
-    /// Asks for the memory of this component's object and transform (see runBatch).
-    void prefetchOwner() const;
     /// Writes an exception out of step `step` to the world's log (World::reportException).
     void reportStepFailure(const char* step, std::exception_ptr error);
 
@@ -231,9 +237,14 @@ void runBatch(StepPass& pass, const char* stepName) {
             prefetchRange(ahead, ahead + 192);
         }
         if (i + 2 * kAhead < count) {
-            list[i + 2 * kAhead]->prefetchOwner();
-            if (list[i + 2 * kAhead]->type_ == type) {
-                static_cast<const T*>(list[i + 2 * kAhead])->T::prefetchStepHandles();
+            Component* ahead = list[i + 2 * kAhead];
+            if (ahead->type_ != type) {
+                ahead->prefetchOwner();
+            } else {
+                if constexpr (T::kStepPrefetchesOwner) {
+                    ahead->prefetchOwner();
+                }
+                static_cast<const T*>(ahead)->T::prefetchStepHandles();
             }
         }
         if (i + kAhead < count && list[i + kAhead]->type_ == type) {

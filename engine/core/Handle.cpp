@@ -1,6 +1,14 @@
 #include "engine/core/Handle.h"
 
+#include <new>
+
 namespace engine {
+
+SlotTable::~SlotTable() {
+    for (Slot* chunk : chunks_) {
+        ::operator delete(chunk);
+    }
+}
 
 SlotId SlotTable::add(Entity* target) {
     std::uint32_t index;
@@ -8,16 +16,28 @@ SlotId SlotTable::add(Entity* target) {
         index = free_.back();
         free_.pop_back();
     } else {
-        index = static_cast<std::uint32_t>(slots_.size());
-        slots_.push_back({});
+        if (size_ == 1) {
+            // Slot 0 stands for none and is made with the first chunk, never handed out.
+            chunks_[0] = static_cast<Slot*>(::operator new(kFirstChunkSlots * sizeof(Slot)));
+            new (chunks_[0]) Slot{};
+        }
+        index = size_++;
+        const std::uint64_t biased = index + kFirstChunkSlots;
+        if (std::has_single_bit(biased)) {
+            // The first index of a chunk: it holds as many slots as all the chunks before it.
+            const auto chunk = static_cast<unsigned>(std::bit_width(biased)) - kFirstChunkBits - 1;
+            chunks_[chunk] = static_cast<Slot*>(::operator new(biased * sizeof(Slot)));
+        }
+        new (&at(index)) Slot{};
     }
-    slots_[index].target = target;
-    return {index, slots_[index].generation};
+    Slot& slot = at(index);
+    slot.target = target;
+    return {index, slot.generation};
 }
 
 void SlotTable::remove(SlotId id) {
     assert(resolve(id) != nullptr);
-    Slot& slot = slots_[id.index];
+    Slot& slot = at(id.index);
     slot.target = nullptr;
     ++slot.generation;
     free_.push_back(id.index);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <stdexcept>
@@ -24,23 +26,31 @@ struct SlotId {
 
 /// The table behind every handle of one world: a slot per live object or component. Freeing a
 /// slot bumps its generation, so every handle made before reads none from then on.
+///
+/// The slots live in chunks that double in size (1024 slots, then 2048, 4096...), each made when
+/// the table first needs it, so growing never copies the slots already handed out nor holds an
+/// old and a new array at once (a crowd has hundreds of thousands of entities). A slot is found
+/// from its index with a little arithmetic and one read of its chunk's place, as in one array.
 class SlotTable {
   public:
-    SlotTable() { slots_.push_back({}); }
+    SlotTable() = default;
+    SlotTable(const SlotTable&) = delete;
+    SlotTable& operator=(const SlotTable&) = delete;
+    ~SlotTable();
 
     SlotId add(Entity* target);
     void remove(SlotId id);
     Entity* resolve(SlotId id) const {
-        if (id.index == 0 || id.index >= slots_.size()) {
+        if (id.index == 0 || id.index >= size_) {
             return nullptr;
         }
-        const Slot& slot = slots_[id.index];
+        const Slot& slot = at(id.index);
         return slot.generation == id.generation ? slot.target : nullptr;
     }
     /// Asks for the memory resolve(id) reads (see engine::prefetch).
     void prefetchSlot(SlotId id) const {
-        if (id.index < slots_.size()) {
-            prefetch(&slots_[id.index]);
+        if (id.index < size_) {
+            prefetch(&at(id.index));
         }
     }
 
@@ -49,7 +59,22 @@ class SlotTable {
         Entity* target = nullptr;
         std::uint32_t generation = 1;
     };
-    std::vector<Slot> slots_;
+    static constexpr unsigned kFirstChunkBits = 10;
+    static constexpr std::uint64_t kFirstChunkSlots = std::uint64_t{1} << kFirstChunkBits;
+    // Chunk k holds the indices whose `index + kFirstChunkSlots` has bit k + kFirstChunkBits as
+    // its highest: 33 bits of that sum are enough for every 32-bit index.
+    static constexpr unsigned kChunks = 33 - kFirstChunkBits;
+
+    Slot& at(std::uint32_t index) const {
+        const std::uint64_t biased = index + kFirstChunkSlots;
+        const unsigned width = static_cast<unsigned>(std::bit_width(biased));
+        return chunks_[width - kFirstChunkBits - 1][biased - (std::uint64_t{1} << (width - 1))];
+    }
+
+    // Slots are made as they are first handed out (a fresh chunk is only address room).
+    std::array<Slot*, kChunks> chunks_{};
+    // Slots made so far: slot 0 is never handed out.
+    std::uint32_t size_ = 1;
     std::vector<std::uint32_t> free_;
 };
 

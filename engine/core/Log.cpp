@@ -32,7 +32,14 @@ void LogText::set(std::string&& owned) {
     size_ = 0;
 }
 
-Log::Log(std::size_t capacity) : capacity_(capacity) {}
+namespace {
+// Places per chunk of the ring: 88 KiB of entries, made as the lines reach them.
+constexpr std::size_t kChunkEntries = 1024;
+}  // namespace
+
+Log::Log(std::size_t capacity)
+    : capacity_(capacity),
+      chunkEntries_(std::max<std::size_t>(1, std::min(capacity, kChunkEntries))) {}
 
 template <class Text>
 void Log::writeLine(LogLevel level, Text&& text) {
@@ -78,19 +85,14 @@ const LogLine& Log::keep(LogLevel level, std::uint64_t frame, double time, Text&
             }
         }
     }
-    // The places are built in order as the ring first fills; the room for all of them is
-    // taken at once, so that filling it never moves the lines kept (its pages are touched
-    // only as lines fill them).
-    const std::size_t place = (head_ + entries_) % capacity_;
-    if (place == ring_.size()) {
-        if (ring_.empty()) {
-            constexpr std::size_t kMostReserved = std::size_t{1} << 20;
-            ring_.reserve(std::min(capacity_, kMostReserved));
-        }
-        ring_.emplace_back();
+    // The ring fills its places in order, so a new chunk is needed exactly when the next place
+    // is the first of one not made yet.
+    const std::size_t next = (head_ + entries_) % capacity_;
+    if (next / chunkEntries_ == chunks_.size()) {
+        chunks_.push_back(std::make_unique<Entry[]>(std::min(chunkEntries_, capacity_ - next)));
     }
     ++entries_;
-    Entry& added = ring_[place];
+    Entry& added = place(next);
     added.first = written_ - 1;
     added.repeats = 1;
     added.line.frame = frame;
@@ -200,7 +202,7 @@ bool Log::contains(std::string_view fragment) const {
 }
 
 void Log::clear() {
-    ring_.clear();
+    chunks_.clear();
     head_ = 0;
     entries_ = 0;
     size_ = 0;

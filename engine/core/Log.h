@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -204,8 +205,12 @@ class Log {
     template <class Text>
     const LogLine& keep(LogLevel level, std::uint64_t frame, double time, Text&& text);
     void dropOldestLine();
-    Entry& entry(std::size_t k) { return ring_[(head_ + k) % capacity_]; }
-    const Entry& entry(std::size_t k) const { return ring_[(head_ + k) % capacity_]; }
+    const Entry& place(std::size_t p) const {
+        return chunks_[p / chunkEntries_][p % chunkEntries_];
+    }
+    Entry& place(std::size_t p) { return chunks_[p / chunkEntries_][p % chunkEntries_]; }
+    const Entry& entry(std::size_t k) const { return place((head_ + k) % capacity_); }
+    Entry& entry(std::size_t k) { return place((head_ + k) % capacity_); }
     const LogLine& lineAt(std::size_t i) const;
 
     struct Fold {
@@ -216,9 +221,12 @@ class Log {
     void writeRepeats(const std::pair<std::uint64_t, std::string>& key, Fold& fold);
 
     std::size_t capacity_;
-    // The entries, oldest first from `head_`, round a ring of `capacity_` places (built as the
-    // first lines come); `size_` lines kept in them, `written_` numbered so far.
-    std::vector<Entry> ring_;
+    // The entries, oldest first from `head_`, round a ring of `capacity_` places; `size_` lines
+    // kept in them, `written_` numbered so far. The places live in chunks of `chunkEntries_`,
+    // each made when the ring first reaches it: the log holds memory only for the lines it has
+    // kept, and a kept entry never moves (a crowd writes thousands of lines in one frame).
+    std::size_t chunkEntries_;
+    std::vector<std::unique_ptr<Entry[]>> chunks_;
     std::size_t head_ = 0;
     std::size_t entries_ = 0;
     std::size_t size_ = 0;

@@ -28,6 +28,9 @@ constexpr int kMaxCorridorPolys = 256;
 constexpr int kShortCorridorPolys = 64;
 constexpr int kCorridorSlack = 33;
 constexpr int kMaxRemainingCorners = 256;
+// The corridor drops corners this close to the agent (on the ground plane) from its steering
+// corners.
+constexpr float kMinCornerDistance = 0.01f;
 // Corners passed within one frame before the rest of the motion waits for the next.
 constexpr int kMaxLegsPerFrame = 3;
 // How close, on the ground plane, a stretched corridor must end to the destination to count as
@@ -350,36 +353,43 @@ void NavMeshAgent::moveCorridor(NavigationWorld& nav, Vec3 next) {
     }
 }
 
+bool NavMeshAgent::standsOnFlatPolygon(NavigationWorld& nav) {
+    const dtPolyRef ref = corridor_.getFirstPoly();
+    if (flat_.ref != ref || flat_.meshRevision != nav.meshRevision_) {
+        describeFlatPolygon(nav, ref);
+    }
+    return flat_.vertCount > 0 && finite(corridor_.getPos());
+}
+
+bool NavMeshAgent::insideFlatPolygon(const float* point) const {
+    float verts[kMaxPolygonVerts * 3];
+    for (int i = 0; i < flat_.vertCount; ++i) {
+        verts[i * 3] = flat_.outline[i * 2];
+        verts[i * 3 + 1] = flat_.height;
+        verts[i * 3 + 2] = flat_.outline[i * 2 + 1];
+    }
+    return finite(point) && dtPointInPolygon(point, verts, flat_.vertCount);
+}
+
 bool NavMeshAgent::moveWithinFlatPolygon(NavigationWorld& nav, Vec3 next) {
     static_assert(kMaxPolygonVerts == DT_VERTS_PER_POLYGON);
     const int count = corridor_.getPathCount();
     // The corridor is set again below, which takes a path only with room for one polygon more.
-    if (count == 0 || count >= corridorRoom_) {
+    if (count == 0 || count >= corridorRoom_ || !standsOnFlatPolygon(nav)) {
         return false;
-    }
-    const dtPolyRef* path = corridor_.getPath();
-    const dtPolyRef ref = path[0];
-    if (flat_.ref != ref || flat_.meshRevision != nav.meshRevision_) {
-        describeFlatPolygon(nav, ref);
     }
     // The surface move keeps the start height where the height query fails; starting at the
     // polygon's height, bit for bit, both give the same. A height of -0 would come out +0.
-    const float* position = corridor_.getPos();
     const float height = flat_.height;
-    if (flat_.vertCount == 0 ||
-        std::bit_cast<std::uint32_t>(position[1]) != std::bit_cast<std::uint32_t>(height) ||
-        (height == 0.0f && std::signbit(height)) || !finite(position) || !finite(&next.x)) {
+    if (std::bit_cast<std::uint32_t>(corridor_.getPos()[1]) !=
+            std::bit_cast<std::uint32_t>(height) ||
+        (height == 0.0f && std::signbit(height)) || !insideFlatPolygon(&next.x)) {
         return false;
     }
-    float verts[kMaxPolygonVerts * 3];
-    for (int i = 0; i < flat_.vertCount; ++i) {
-        verts[i * 3] = flat_.outline[i * 2];
-        verts[i * 3 + 1] = height;
-        verts[i * 3 + 2] = flat_.outline[i * 2 + 1];
-    }
     // The surface move would leave the path by a later visit of the same polygon.
-    if (!dtPointInPolygon(&next.x, verts, flat_.vertCount) ||
-        std::find(path + 1, path + count, ref) != path + count) {
+    const dtPolyRef* path = corridor_.getPath();
+    const dtPolyRef ref = path[0];
+    if (std::find(path + 1, path + count, ref) != path + count) {
         return false;
     }
     dtPolyRef kept[kMaxCorridorPolys];
@@ -388,6 +398,25 @@ bool NavMeshAgent::moveWithinFlatPolygon(NavigationWorld& nav, Vec3 next) {
     const Vec3 moved{next.x, height, next.z};
     corridor_.reset(ref, &moved.x);
     corridor_.setCorridor(&target.x, kept, count);
+    return true;
+}
+
+bool NavMeshAgent::cornersWithinFlatPolygon(NavigationWorld& nav) {
+    const float* position = corridor_.getPos();
+    const float* target = corridor_.getTarget();
+    if (corridor_.getPathCount() != 1 || !standsOnFlatPolygon(nav) ||
+        !insideFlatPolygon(position) || !insideFlatPolygon(target)) {
+        return false;
+    }
+    // The path library finds the position, then the target (merged into the position when they
+    // coincide), and the corridor drops corners within kMinCornerDistance of the position from
+    // the front: the position always, the target when that close (as it is when they coincide).
+    cornerCount_ = 0;
+    if (dtVdist2DSqr(target, position) > dtSqr(kMinCornerDistance)) {
+        std::copy_n(target, 3, corners_);
+        cornerFlags_[0] = DT_STRAIGHTPATH_END;
+        cornerCount_ = 1;
+    }
     return true;
 }
 
@@ -518,9 +547,11 @@ bool NavMeshAgent::advance(NavigationWorld& nav, float deltaSeconds) {
     bool atEnd = false;
     for (int leg = 0; leg < kMaxLegsPerFrame && budget > 0.0f; ++leg) {
         if (!cornersValid_) {
-            dtPolyRef polys[kSteerCorners];
-            cornerCount_ =
-                corridor_.findCorners(corners_, cornerFlags_, polys, kSteerCorners, query, filter);
+            if (!nav.flatPolygonSteps_ || !cornersWithinFlatPolygon(nav)) {
+                dtPolyRef polys[kSteerCorners];
+                cornerCount_ = corridor_.findCorners(corners_, cornerFlags_, polys, kSteerCorners,
+                                                     query, filter);
+            }
             cornersValid_ = true;
         }
         const float* corners = corners_;

@@ -117,6 +117,15 @@ class NavMeshAgent : public Component {
     /// the surface move then ends at `next` at the polygon's height and the path keeps its
     /// polygons, so no search of the mesh is needed. False (nothing moved) otherwise.
     bool moveWithinFlatPolygon(NavigationWorld& nav, Vec3 next);
+    /// The corners of dtPathCorridor::findCorners, found without the path library when the path
+    /// is the flat polygon the agent stands on and its target lies in it. False (nothing
+    /// found) otherwise.
+    bool cornersWithinFlatPolygon(NavigationWorld& nav);
+    /// True when the path starts on a flat polygon (flat_ then describes it) and the corridor's
+    /// position is a point.
+    bool standsOnFlatPolygon(NavigationWorld& nav);
+    /// Whether `point` (finite) lies inside flat_'s outline, by the path library's test.
+    bool insideFlatPolygon(const float* point) const;
     /// Fills flat_ for polygon `ref` of the current mesh.
     void describeFlatPolygon(NavigationWorld& nav, unsigned int ref);
     void arrive();

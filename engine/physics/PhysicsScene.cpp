@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <utility>
@@ -325,12 +326,57 @@ ColliderProxy* PhysicsScene::colliderAt(const btCollisionObject* object, int chi
         return proxy;
     }
     if (BodyProxy* body = bodyProxyOf(object)) {
-        if (childIndex >= 0 && childIndex < body->compound->getNumChildShapes()) {
-            return static_cast<ColliderProxy*>(
-                body->compound->getChildShape(childIndex)->getUserPointer());
+        return childAt(*body, childIndex);
+    }
+    return nullptr;
+}
+
+ColliderProxy* PhysicsScene::childAt(const BodyProxy& body, int childIndex) {
+    for (ColliderProxy* rider = body.firstRider; rider; rider = rider->nextRider) {
+        if (rider->placement == Placement::Child && rider->childIndex == childIndex) {
+            return rider;
         }
     }
     return nullptr;
+}
+
+std::size_t ShapeKeyHash::operator()(const ShapeKey& key) const noexcept {
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const std::uint32_t word : key) {
+        hash = (hash ^ word) * 0x100000001b3u;
+    }
+    return static_cast<std::size_t>(hash);
+}
+
+namespace {
+
+ShapeKey keyOf(const ShapeDims& dims) {
+    ShapeKey key{static_cast<std::uint32_t>(dims.kind)};
+    const std::array<float, 5> values{dims.halfExtents.x, dims.halfExtents.y, dims.halfExtents.z,
+                                      dims.radius, dims.halfHeight};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        key[i + 1] = std::bit_cast<std::uint32_t>(values[i]);
+    }
+    return key;
+}
+
+}  // namespace
+
+btConvexInternalShape* PhysicsScene::acquireShape(const ShapeDims& dims) {
+    SharedShape& shared = shapes_[keyOf(dims)];
+    if (!shared.shape) {
+        shared.shape = makeShape(dims);
+    }
+    ++shared.users;
+    return shared.shape.get();
+}
+
+void PhysicsScene::releaseShape(const ShapeDims& dims) {
+    const auto found = shapes_.find(keyOf(dims));
+    assert(found != shapes_.end() && found->second.users > 0);
+    if (--found->second.users == 0) {
+        shapes_.erase(found);
+    }
 }
 
 // --- joining and leaving -----------------------------------------------------------------------
@@ -345,8 +391,7 @@ void PhysicsScene::addCollider(Collider& collider) {
     proxy.trigger = collider.isTrigger;
     proxy.layerBit = layerMask(collider.gameObject().layer());
     proxy.dims = dimsOf(kindOf(collider), collider, collider.poseIn(nullptr).scale);
-    proxy.shape = makeShape(proxy.dims);
-    proxy.shape->setUserPointer(&proxy);
+    proxy.shape = acquireShape(proxy.dims);
     collider.proxy_ = &proxy;
     colliders_.push_back(std::move(owned));
     standsAlone_.push_back(1);
@@ -360,6 +405,7 @@ void PhysicsScene::removeCollider(Collider& collider) {
         return;
     }
     detach(*proxy);
+    releaseShape(proxy->dims);
     setAttached(*proxy, nullptr);
     if (proxy->pending) {
         std::erase(pending_, proxy);
@@ -426,8 +472,10 @@ void PhysicsScene::removeBody(RigidBody& rigidBody) {
     if (!body) {
         return;
     }
-    for (ColliderProxy* proxy : std::exchange(body->riders, {})) {
+    // Each is detached while still listed: detaching a child looks up the one Bullet moves.
+    while (ColliderProxy* proxy = body->firstRider) {
         detach(*proxy);
+        body->firstRider = std::exchange(proxy->nextRider, nullptr);
         proxy->attached = nullptr;
         standsAlone_[proxy->index] = 1;
         markPending(*proxy);
@@ -495,11 +543,19 @@ void PhysicsScene::setAttached(ColliderProxy& proxy, BodyProxy* attached) {
         return;
     }
     if (proxy.attached) {
-        std::erase(proxy.attached->riders, &proxy);
+        ColliderProxy** link = &proxy.attached->firstRider;
+        while (*link != &proxy) {
+            link = &(*link)->nextRider;
+        }
+        *link = std::exchange(proxy.nextRider, nullptr);
     }
     proxy.attached = attached;
     if (attached) {
-        attached->riders.push_back(&proxy);
+        ColliderProxy** link = &attached->firstRider;
+        while (*link) {
+            link = &(*link)->nextRider;
+        }
+        *link = &proxy;
     }
     standsAlone_[proxy.index] = attached ? 0 : 1;
     syncOrderStale_ = true;
@@ -513,9 +569,9 @@ void PhysicsScene::detach(ColliderProxy& proxy) {
         const int index = proxy.childIndex;
         body.compound->removeChildShapeByIndex(index);
         // Bullet moves the last child into the freed slot.
-        if (index < body.compound->getNumChildShapes()) {
-            static_cast<ColliderProxy*>(body.compound->getChildShape(index)->getUserPointer())
-                ->childIndex = index;
+        const int last = body.compound->getNumChildShapes();
+        if (index < last) {
+            childAt(body, last)->childIndex = index;
         }
         markShapeDirty(body);
     }
@@ -530,7 +586,7 @@ void PhysicsScene::attachStandalone(ColliderProxy& proxy) {
         proxy.object->setUserIndex(kColliderObject);
     }
     btCollisionObject& object = *proxy.object;
-    object.setCollisionShape(proxy.shape.get());
+    object.setCollisionShape(proxy.shape);
     object.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
                              (proxy.trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
     const Collider::ShapePose pose = proxy.collider->poseIn(nullptr);
@@ -546,7 +602,7 @@ void PhysicsScene::attachChild(ColliderProxy& proxy) {
     BodyProxy& body = *proxy.attached;
     const Collider::ShapePose pose = proxy.collider->poseIn(&body.rigidBody->transform());
     proxy.pose = toTransform(pose.center, pose.rotation);
-    body.compound->addChildShape(proxy.pose, proxy.shape.get());
+    body.compound->addChildShape(proxy.pose, proxy.shape);
     proxy.childIndex = body.compound->getNumChildShapes() - 1;
     proxy.placement = Placement::Child;
     markShapeDirty(body);
@@ -587,13 +643,19 @@ void PhysicsScene::applyBodySettings(BodyProxy& body) {
     b.forceActivationState(DISABLE_DEACTIVATION);
 }
 
-void PhysicsScene::addBodyToWorld(BodyProxy& body) {
-    int group = 0;
-    for (int i = 0; i < body.compound->getNumChildShapes(); ++i) {
-        group |= static_cast<int>(
-            static_cast<ColliderProxy*>(body.compound->getChildShape(i)->getUserPointer())
-                ->layerBit);
+// A body's broadphase entry holds the layers of its compound's children, for the queries.
+LayerMask PhysicsScene::childLayers(const BodyProxy& body) {
+    LayerMask layers = 0;
+    for (const ColliderProxy* rider = body.firstRider; rider; rider = rider->nextRider) {
+        if (rider->placement == Placement::Child) {
+            layers |= rider->layerBit;
+        }
     }
+    return layers;
+}
+
+void PhysicsScene::addBodyToWorld(BodyProxy& body) {
+    const int group = static_cast<int>(childLayers(body));
     if (body.kinematic) {
         dynamics_->addCollisionObject(body.body.get(), group, -1);
     } else {
@@ -644,12 +706,7 @@ void PhysicsScene::refreshBodyShape(BodyProxy& body) {
     body.shapeDirty = false;
     body.compound->recalculateLocalAabb();
     applyRollingFriction(body);
-    LayerMask group = 0;
-    for (int i = 0; i < body.compound->getNumChildShapes(); ++i) {
-        group |= static_cast<ColliderProxy*>(body.compound->getChildShape(i)->getUserPointer())
-                     ->layerBit;
-    }
-    body.body->getBroadphaseHandle()->m_collisionFilterGroup = static_cast<int>(group);
+    body.body->getBroadphaseHandle()->m_collisionFilterGroup = static_cast<int>(childLayers(body));
     applyBodySettings(body);
     if (body.kinematic) {
         btVector3 lo;
@@ -863,9 +920,9 @@ void PhysicsScene::syncCollider(ColliderProxy& proxy, bool findBody, std::uint64
     const ShapeDims dims = dimsOf(proxy.dims.kind, collider, shapePose.scale);
     if (dims != proxy.dims) {
         detach(proxy);
+        releaseShape(proxy.dims);
         proxy.dims = dims;
-        proxy.shape = makeShape(dims);
-        proxy.shape->setUserPointer(&proxy);
+        proxy.shape = acquireShape(dims);
     }
     const LayerMask layerBit = layerMask(proxy.transform->gameObject().layer());
     const bool layerChanged = layerBit != proxy.layerBit;
@@ -1004,7 +1061,7 @@ void PhysicsScene::rebuildSyncOrder() {
         entry.proxy = &body;
         entry.body = true;
         noteBodySynced(entry, body);
-        for (ColliderProxy* rider : body.riders) {
+        for (ColliderProxy* rider = body.firstRider; rider; rider = rider->nextRider) {
             addCollider(*rider, true);
         }
     }

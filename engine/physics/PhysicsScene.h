@@ -1,10 +1,12 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
@@ -81,9 +83,13 @@ struct ColliderProxy {
     Vec3 seenCenter{0.0f};
     Vec3 seenScale{1.0f};
     std::uint32_t index = 0;
-    std::unique_ptr<btConvexInternalShape> shape;
+    /// What Bullet has of the shape: the scene's one of these dimensions, shared by every
+    /// collider that has them.
+    btConvexInternalShape* shape = nullptr;
     /// Standalone: the collision object in the world (its user pointer is this proxy).
     std::unique_ptr<btCollisionObject> object;
+    /// The next collider attached to the same body.
+    ColliderProxy* nextRider = nullptr;
 };
 static_assert(sizeof(ColliderProxy) == 192, "a collider's proxy fills three cache lines");
 
@@ -131,8 +137,10 @@ struct alignas(64) BodyProxy {
     float drag = 0.0f;
     float angularDrag = 0.0f;
     float rollingFriction = 0.0f;
-    /// The colliders whose `attached` is this body: its compound's children and riding triggers.
-    std::vector<ColliderProxy*> riders;
+    /// The first of the colliders whose `attached` is this body (its compound's children and
+    /// riding triggers), linked through their `nextRider` in the order they came: a hit part's
+    /// body has one, which a list of its own would cost an allocation for.
+    ColliderProxy* firstRider = nullptr;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> body;
 };
@@ -174,6 +182,19 @@ struct SyncEntry {
     bool freezeRotation : 1 = false;
 };
 static_assert(sizeof(SyncEntry) <= 64, "an entry fills at most one cache line");
+
+/// A shape's dimensions bit for bit: the key of the shapes a scene shares out (bits, so that a
+/// key always finds itself).
+using ShapeKey = std::array<std::uint32_t, 6>;
+struct ShapeKeyHash {
+    std::size_t operator()(const ShapeKey& key) const noexcept;
+};
+/// A Bullet shape and how many colliders use it. Bullet only reads shapes, so colliders of the
+/// same dimensions (a crowd's hit parts) share one.
+struct SharedShape {
+    std::unique_ptr<btConvexInternalShape> shape;
+    std::size_t users = 0;
+};
 
 /// Brings a kinematic body's Bullet object up to its written pose and velocity.
 void catchUp(BodyProxy& body);
@@ -265,6 +286,11 @@ class PhysicsScene {
     void attachStandalone(ColliderProxy& proxy);
     void attachChild(ColliderProxy& proxy);
     void markPending(ColliderProxy& proxy);
+    btConvexInternalShape* acquireShape(const ShapeDims& dims);
+    void releaseShape(const ShapeDims& dims);
+    /// The collider that is child `childIndex` of the body's compound, or nullptr.
+    static ColliderProxy* childAt(const BodyProxy& body, int childIndex);
+    static LayerMask childLayers(const BodyProxy& body);
     void markShapeDirty(BodyProxy& body);
     void refreshBodyShape(BodyProxy& body);
     void applyBodySettings(BodyProxy& body);
@@ -284,6 +310,8 @@ class PhysicsScene {
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> dynamics_;
 
+    // Declared before the proxies, which point at them.
+    std::unordered_map<ShapeKey, SharedShape, ShapeKeyHash> shapes_;
     std::vector<std::unique_ptr<ColliderProxy>> colliders_;
     // By collider index: 1 where the collider moves with no body. The sync visits the others
     // with their bodies, and finds these without reading every proxy.

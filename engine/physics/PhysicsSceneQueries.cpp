@@ -307,8 +307,7 @@ void PhysicsScene::castRay(Vec3 origin, Vec3 direction, float maxDistance, Layer
                     const BodyProxy& body = *static_cast<const BodyProxy*>(owner);
                     const btTransform frame = frameOf(body);
                     for (int i = 0; i < body.compound->getNumChildShapes(); ++i) {
-                        ColliderProxy& child = *static_cast<ColliderProxy*>(
-                            body.compound->getChildShape(i)->getUserPointer());
+                        ColliderProxy& child = *childAt(body, i);
                         consider(child, frame * child.pose);
                     }
                 }
@@ -384,8 +383,7 @@ int PhysicsScene::overlapSphere(Vec3 center, float radius, std::span<Collider*> 
     for (const BodyProxy* body : bodyCandidates_) {
         const btTransform frame = frameOf(*body);
         for (int i = 0; i < body->compound->getNumChildShapes() && count < capacity; ++i) {
-            ColliderProxy& child =
-                *static_cast<ColliderProxy*>(body->compound->getChildShape(i)->getUserPointer());
+            ColliderProxy& child = *childAt(*body, i);
             if (queryable(child, mask, triggers) &&
                 sphereTouches(child.dims, frame * child.pose, c, radius)) {
                 results[count++] = child.collider;

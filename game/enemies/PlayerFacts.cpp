@@ -1,15 +1,14 @@
 #include "game/enemies/PlayerFacts.h"
 
 #include "engine/core/GameObject.h"
-#include "engine/core/World.h"
 #include "plugins/shooter/PlayerController.h"
 
 engine::Vec3 PlayerFacts::Player::position(engine::Vec3 none) const {
     return positionObject ? positionObject->transform().position() : none;
 }
 
-const PlayerFacts::Player& PlayerFacts::of(const engine::ObjectRef& player,
-                                           const engine::ObjectRef& playerTransform) {
+const PlayerFacts::Player& PlayerFacts::resolve(const engine::ObjectRef& player,
+                                                const engine::ObjectRef& playerTransform) {
     const std::uint64_t destroyed = world_.destroyedCount();
     if (!resolved_ || destroyed != destroyedCount_ || !(player == player_) ||
         !(playerTransform == playerTransform_)) {

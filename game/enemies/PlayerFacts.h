@@ -5,10 +5,10 @@
 #include "engine/core/Math.h"
 #include "engine/core/Service.h"
 #include "engine/core/Value.h"
+#include "engine/core/World.h"
 
 namespace engine {
 class GameObject;
-class World;
 }  // namespace engine
 namespace shooter {
 class PlayerController;
@@ -37,13 +37,32 @@ class PlayerFacts : public engine::Service {
         engine::Vec3 position(engine::Vec3 none) const;
     };
 
-    const Player& of(const engine::ObjectRef& player, const engine::ObjectRef& playerTransform);
+    const Player& of(const engine::ObjectRef& player, const engine::ObjectRef& playerTransform) {
+        // Inline for a crowd's step: the same handles, nothing destroyed, the controller known.
+        if (seen_.controller && world_.destroyedCount() == destroyedCount_ && player == player_ &&
+            playerTransform == playerTransform_) [[likely]] {
+            return seen_;
+        }
+        return resolve(player, playerTransform);
+    }
+
+    /// The world whose player this is (every brain that asks is in it).
+    engine::World& world() const { return world_; }
+
+    /// Whether the last brain that read the player's health found him dead: a guess of what
+    /// the next brains will find, for their memory requests only, never for a decision.
+    bool seenDead() const { return seenDead_; }
+    void noteSeenDead(bool dead) { seenDead_ = dead; }
 
   private:
+    const Player& resolve(const engine::ObjectRef& player,
+                          const engine::ObjectRef& playerTransform);
+
     engine::World& world_;
     engine::ObjectRef player_;
     engine::ObjectRef playerTransform_;
     std::uint64_t destroyedCount_ = 0;
     bool resolved_ = false;
+    bool seenDead_ = false;
     Player seen_;
 };

@@ -107,7 +107,9 @@ void ZombieAI::onCreate() {
         savePos = hips->transform().localPosition();
     }
     CollisionMessages.clear();
-    for (ZombieHitRelay* relay : self.getComponentsInChildren<ZombieHitRelay>(true)) {
+    const std::vector<ZombieHitRelay*> relays = self.getComponentsInChildren<ZombieHitRelay>(true);
+    CollisionMessages.reserve(relays.size());
+    for (ZombieHitRelay* relay : relays) {
         relay->zombieDamage = this;
         CollisionMessages.emplace_back(relay);
     }
@@ -137,6 +139,9 @@ void ZombieAI::findPlayerWithDelay() {
 ENGINE_PREFETCH_ONLY void ZombieAI::prefetchStepHandles() const {
     navmesh.prefetchSlot();
     anim.prefetchSlot();
+    if (!facts_ || !facts_->seenDead()) {
+        prefetchOwner();
+    }
 }
 
 void ZombieAI::prefetchStepData() const {
@@ -158,12 +163,15 @@ void ZombieAI::onUpdate() {
         return;
     }
     engine::Animator* animator = anim.get();
-    if (seen.controller && !(seen.controller->currentHealth > 0.0f)) {
+    const bool playerDead = seen.controller && !(seen.controller->currentHealth > 0.0f);
+    facts_->noteSeenDead(playerDead);
+    if (playerDead) {
         setAnimation(animator, true, false, false, false);
         if (animator) {
             animator->setBool(isEating_, false);
         }
-        world().log().info("AFTER DEATH"_line);
+        // The service's world is this zombie's; reaching it there spares the object's memory.
+        facts_->world().log().info("AFTER DEATH"_line);
         return;
     }
 

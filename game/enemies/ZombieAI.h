@@ -70,6 +70,9 @@ struct EnumNames<AiState> {
 /// navigation agent does nothing.
 class ZombieAI : public engine::Component {
   public:
+    // Only a step that gets past the player's death reads the zombie's object and transform:
+    // prefetchStepHandles asks for them then.
+    static constexpr bool kStepPrefetchesOwner = false;
     // The fields read by every per-frame step come first, next to the private ones that step
     // uses, so that a frame of a crowd touches few cache lines per zombie; scenes know the
     // fields by name, not by place.

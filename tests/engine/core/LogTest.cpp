@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/LogCursor.h"
 #include "engine/core/World.h"
 #include "tests/support/TestWorld.h"
 
@@ -290,6 +291,55 @@ TEST(Log, RowsOfOneFixedLineReadAsSeparateLinesWhereverTheRingCutsThem) {
             EXPECT_EQ(static_cast<std::size_t>(std::count(read.begin(), read.end(), text)), n)
                 << text;
         }
+    }
+}
+
+TEST(Log, KeptLinesStayInPlaceAndACursorReadsEachOnceAsTheRingGrowsToItsLimit) {
+    // Rings that fill over several of their chunks of places (and one that ends part-way
+    // through one): a line kept stays where the sink saw it while the ring grows, and a cursor
+    // reading between frames takes every line once, in order, before the ring wraps and after.
+    for (const std::size_t capacity : {2500u, 3072u, 200'000u}) {
+        SCOPED_TRACE(capacity);
+        Log log(capacity);
+        std::uint64_t frame = 0;
+        log.setClock([&frame] { return std::pair{frame, 0.1 * static_cast<double>(frame)}; });
+        std::vector<const LogLine*> places;
+        log.setSink([&places](const LogLine& line) { places.push_back(&line); });
+        engine::LogCursor cursor;
+        std::vector<std::string> taken;
+        std::vector<std::string> written;
+        const std::size_t perFrame = 700;
+        const std::size_t frames = capacity > 10'000 ? 5 : 3 * capacity / perFrame;
+        for (frame = 1; frame <= frames; ++frame) {
+            for (std::size_t i = 0; i < perFrame; ++i) {
+                written.push_back(std::to_string(frame) + ":" + std::to_string(i));
+                log.info(std::string(written.back()));
+            }
+            // Repeats of one fixed line in a frame make one entry's row longer.
+            log.info("AFTER DEATH"_line);
+            log.info("AFTER DEATH"_line);
+            written.insert(written.end(), 2, "AFTER DEATH");
+            if (written.size() <= capacity) {
+                // Nothing wrapped yet: every line the sink was handed is still where it was.
+                for (std::size_t k = 0; k < written.size(); k += 97) {
+                    ASSERT_EQ(&log.lines()[k], places[k]) << "line " << k << " moved";
+                }
+            }
+            cursor.next(log, [&taken](const LogLine& line) { taken.push_back(line.text.str()); });
+        }
+        EXPECT_EQ(taken, written) << "the cursor took every line once, in order";
+        ASSERT_EQ(log.lines().size(), std::min(capacity, written.size()));
+        EXPECT_EQ(texts(log), std::vector<std::string>(
+                                  written.end() - static_cast<std::ptrdiff_t>(log.lines().size()),
+                                  written.end()));
+        EXPECT_EQ(log.count("AFTER DEATH"),
+                  static_cast<std::size_t>(
+                      std::count(written.end() - static_cast<std::ptrdiff_t>(log.lines().size()),
+                                 written.end(), std::string("AFTER DEATH"))));
+        log.clear();
+        EXPECT_TRUE(log.lines().empty());
+        log.info("again"_line);
+        EXPECT_EQ(texts(log), std::vector<std::string>{"again"}) << "a cleared ring fills again";
     }
 }
 

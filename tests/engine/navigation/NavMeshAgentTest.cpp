@@ -654,6 +654,20 @@ TEST(NavMeshAgentSteps, StepsInsideAFlatPolygonMoveAsTheMeshSearchWould) {
                  a->setDestination(a->transform().position() + Vec3{reach, 0.0f, 0.6f * reach});
              }
          }},
+        {"given goals a few millimetres or a stride away",
+         [](std::vector<engine::NavMeshAgent*>& agents, Vec3, int frame) {
+             // Corners closer than the corridor's pruning distance are dropped, farther ones
+             // walked.
+             if (frame % 20 != 0) {
+                 return;
+             }
+             const float reach = (frame / 20) % 2 == 0 ? 0.006f : 0.3f;
+             const float angle = static_cast<float>(frame) * 0.1f;
+             for (engine::NavMeshAgent* a : agents) {
+                 a->setDestination(a->transform().position() +
+                                   Vec3{reach * std::cos(angle), 0.0f, reach * std::sin(angle)});
+             }
+         }},
         {"nudged by other code",
          [](std::vector<engine::NavMeshAgent*>& agents, Vec3, int frame) {
              if (frame % 7 != 3) {

@@ -499,6 +499,120 @@ TEST(RigidBody, AColliderMovedUnderABodyMovesWithItUntilMovedOut) {
     EXPECT_EQ(hitAt(12.0f)->transform, &arm.transform());
 }
 
+// A body keeps track of the colliders it carries: one that was moved out and then destroyed, or
+// disabled, must leave no trace in it, while the body goes on carrying the rest.
+TEST(RigidBody, ABodyCarriesOnAfterCollidersMovedOutOfItAreGone) {
+    test::PhysicsRig r;
+    auto& o = r.object("body", Vec3(0.0f));
+    auto& torso = r.sphere(o, 0.5f);
+    r.body(o, 1.0f, true);
+    auto& arm = r.object("arm", Vec3(2.0f, 0.0f, 0.0f), &o);
+    r.box(arm);
+    auto& leg = r.object("leg", Vec3(-2.0f, 0.0f, 0.0f), &o);
+    auto& legBox = r.box(leg);
+    r.step();
+    const auto hitAt = [&](float x) {
+        return r.physics().raycast(Vec3(x, 10.0f, 0.0f), Vec3(0.0f, -1.0f, 0.0f));
+    };
+    ASSERT_TRUE(hitAt(2.0f));
+    EXPECT_EQ(hitAt(2.0f)->transform, &o.transform());
+
+    arm.setParent(nullptr);
+    leg.setParent(nullptr);
+    r.step();
+    r.world().destroy(arm);
+    legBox.setEnabled(false);
+    r.step();
+    for (const float x : {10.0f, 20.0f}) {
+        SCOPED_TRACE(x);
+        o.transform().setPosition(Vec3(x, 0.0f, 0.0f));
+        r.step();
+        const auto hit = hitAt(x);
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit->collider, &torso);
+        EXPECT_FALSE(hitAt(x + 2.0f)) << "the arm left with its object";
+        EXPECT_FALSE(hitAt(x - 2.0f)) << "the leg is switched off and was never carried again";
+    }
+    legBox.setEnabled(true);
+    r.step();
+    ASSERT_TRUE(hitAt(-2.0f)) << "the leg back where it was left";
+    EXPECT_EQ(hitAt(-2.0f)->transform, &leg.transform());
+}
+
+// Colliders of one size share what the physics world makes of their shape: each must still be
+// hit as itself, at its own size, while the others change size, switch off, go or move.
+TEST(RigidBody, CollidersOfOneSizeStayTheirOwnWhileOthersChangeOrGo) {
+    test::PhysicsRig r;
+    auto& o = r.object("body", Vec3(0.0f));
+    r.body(o, 1.0f, true);
+    std::array<engine::SphereCollider*, 3> parts{};
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const float x = 2.0f * static_cast<float>(i) - 2.0f;
+        parts[i] = &r.sphere(r.object("part", Vec3(x, 0.0f, 0.0f), &o), 0.3f);
+    }
+    auto& lamp = r.object("lamp", Vec3(6.0f, 0.0f, 0.0f));
+    auto& bulb = r.sphere(lamp, 0.3f);
+    r.step();
+
+    struct Step {
+        const char* what;
+        std::function<void()> apply;
+        float z;
+        // By x = -2, 0, 2 and 6: the collider hit, and its radius.
+        std::array<engine::Collider*, 4> hit;
+        std::array<float, 4> radius;
+    };
+    const std::vector<Step> steps{
+        {"all alike", [] {}, 0.0f, {parts[0], parts[1], parts[2], &bulb}, {0.3f, 0.3f, 0.3f, 0.3f}},
+        {"the middle one grows",
+         [&] { parts[1]->radius = 0.6f; },
+         0.0f,
+         {parts[0], parts[1], parts[2], &bulb},
+         {0.3f, 0.6f, 0.3f, 0.3f}},
+        {"the first one switched off",
+         [&] { parts[0]->setEnabled(false); },
+         0.0f,
+         {nullptr, parts[1], parts[2], &bulb},
+         {0.0f, 0.6f, 0.3f, 0.3f}},
+        {"the lamp gone",
+         [&] { r.world().destroy(lamp); },
+         0.0f,
+         {nullptr, parts[1], parts[2], nullptr},
+         {0.0f, 0.6f, 0.3f, 0.0f}},
+        {"the body moved",
+         [&] { o.transform().setPosition(Vec3(0.0f, 0.0f, 1.0f)); },
+         1.0f,
+         {nullptr, parts[1], parts[2], nullptr},
+         {0.0f, 0.6f, 0.3f, 0.0f}},
+        {"the first one back, the middle one shrunk",
+         [&] {
+             parts[0]->setEnabled(true);
+             parts[1]->radius = 0.3f;
+         },
+         1.0f,
+         {parts[0], parts[1], parts[2], nullptr},
+         {0.3f, 0.3f, 0.3f, 0.0f}},
+    };
+    constexpr std::array<float, 4> kXs{-2.0f, 0.0f, 2.0f, 6.0f};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.apply();
+        r.step();
+        for (std::size_t i = 0; i < kXs.size(); ++i) {
+            SCOPED_TRACE(kXs[i]);
+            const auto hit =
+                r.physics().raycast(Vec3(kXs[i], 10.0f, step.z), Vec3(0.0f, -1.0f, 0.0f));
+            if (!step.hit[i]) {
+                EXPECT_FALSE(hit);
+                continue;
+            }
+            ASSERT_TRUE(hit);
+            EXPECT_EQ(hit->collider, step.hit[i]);
+            EXPECT_NEAR(hit->distance, 10.0f - step.radius[i], 1e-3f);
+        }
+    }
+}
+
 TEST(RigidBody, WithoutItsBodyAColliderStaysInTheWorldAsAStaticCollider) {
     test::PhysicsRig r;
     auto& o = r.object("body", Vec3(0.0f, 5.0f, 0.0f));

@@ -54,6 +54,22 @@ TEST(PlayerFacts, AZombieSeesWhatAnEarlierStepOfTheFrameDidToThePlayer) {
              second.ai->playerTransform = &other;
          },
          1, 1, false},
+        {"points the second's position source at a spot next to it, the player unchanged", nullptr,
+         [](ZombieFixture& f, Zombie& second) {
+             engine::GameObject& spot = f.w.object("spot");
+             spot.transform().setPosition(second.position() + Vec3{3.0f, 0.0f, 0.0f});
+             second.ai->playerTransform = &spot;
+         },
+         0, 0, true},
+        {"gives a player without a controller a dead one",
+         [](ZombieFixture& f) {
+             f.w.world.destroy(*f.player);
+             f.w.frame();
+         },
+         [](ZombieFixture& f, Zombie&) {
+             f.playerObject->addComponent<shooter::PlayerController>().currentHealth = 0.0f;
+         },
+         1, 2, false},
         {"destroys the dead player's controller (gone at the end of the frame)",
          [](ZombieFixture& f) { f.player->setHealth(0.0f); },
          [](ZombieFixture& f, Zombie&) { f.w.world.destroy(*f.player); }, 2, 0, false},
