@@ -811,6 +811,20 @@ TEST(NavMeshAgentDistance, BelowABoundAnswersAsTheMeasuredDistance) {
                  a->isStopped = frame >= 120 && frame < 240;
              }
          }},
+        {"dragged off and back, then held still while the path is shortened in place",
+         [](DistanceWorld& w, const DistanceLevel&, int frame) {
+             // Out and back faster than the agent walks, so that the stretched path turns back
+             // over polygons it holds already; held still, the agent's path loses the loop.
+             if (frame < 120) {
+                 const float reach = 4.0f * std::fabs(std::sin(static_cast<float>(frame) * 0.05f));
+                 for (engine::NavMeshAgent* a : w.agents) {
+                     a->setDestination(a->transform().position() + Vec3{reach, 0.0f, 0.6f * reach});
+                 }
+             }
+             for (engine::NavMeshAgent* a : w.agents) {
+                 a->isStopped = frame >= 100 && frame < 240;
+             }
+         }},
         {"the mesh cut under the path and freed, some agents held still",
          [](DistanceWorld& w, const DistanceLevel& level, int frame) {
              if (frame == 60 || frame == 180) {
