@@ -825,6 +825,19 @@ TEST(NavMeshAgentDistance, BelowABoundAnswersAsTheMeasuredDistance) {
                  a->isStopped = frame >= 100 && frame < 240;
              }
          }},
+        {"held still while its goal circles it, the goal now and then resting",
+         [](DistanceWorld& w, const DistanceLevel&, int frame) {
+             // The corridor trails the goal round the agent, and is shortened in place from
+             // time to time; a frame that leaves the goal be reads what was last measured.
+             for (engine::NavMeshAgent* a : w.agents) {
+                 a->isStopped = frame < 240;
+                 if (frame % 4 != 3) {
+                     const float angle = static_cast<float>(frame) * 0.03f;
+                     a->setDestination(a->transform().position() +
+                                       Vec3{3.0f * std::cos(angle), 0.0f, 3.0f * std::sin(angle)});
+                 }
+             }
+         }},
         {"the mesh cut under the path and freed, some agents held still",
          [](DistanceWorld& w, const DistanceLevel& level, int frame) {
              if (frame == 60 || frame == 180) {
