@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "engine/core/GameObject.h"
@@ -28,6 +29,13 @@ constexpr int kMaxCorridorPolys = 256;
 constexpr int kShortCorridorPolys = 64;
 constexpr int kCorridorSlack = 33;
 constexpr int kMaxRemainingCorners = 256;
+// The straight path of a corridor of n polygons has at most n + 1 points (its start, at most
+// one corner per later polygon, its end), so a corridor this long never fills the buffer.
+constexpr int kMaxBoundedPolys = kMaxRemainingCorners - 2;
+// Covers every rounding of the straight path's sum (a few parts in 1e7 per leg, 256 legs at
+// most) relative to the span, and, in world units, the end merged into a corner closer than the
+// path library's 1/16384 point tolerance.
+constexpr double kSpanMargin = 1e-4;
 // The corridor drops corners this close to the agent (on the ground plane) from its steering
 // corners.
 constexpr float kMinCornerDistance = 0.01f;
@@ -149,7 +157,7 @@ void NavMeshAgent::resetPath() {
     if (placed_) {
         corridor_.reset(corridor_.getFirstPoly(), corridor_.getPos());
     }
-    remainingDirty_ = true;
+    forgetRemaining();
 }
 
 bool NavMeshAgent::warp(Vec3 position) {
@@ -167,7 +175,7 @@ bool NavMeshAgent::warp(Vec3 position) {
 
 void NavMeshAgent::prefetch() const {
     // The path itself is read only when it has more than one polygon.
-    prefetchRange(this, &remainingDirty_ + 1);
+    prefetchRange(this, &flat_ + 1);
 }
 
 void NavMeshAgent::prefetchPathAndObject() const {
@@ -184,6 +192,7 @@ float NavMeshAgent::remainingDistance() const {
         // Within one convex polygon the path is the straight line.
         remainingCache_ = distance2D(corridor_.getPos(), corridor_.getTarget());
         remainingDirty_ = false;
+        remainingDeferred_ = false;
     } else if (remainingDirty_) {
         const NavigationWorld* nav = world().findService<NavigationWorld>();
         if (!nav || !nav->query_) {
@@ -200,8 +209,75 @@ float NavMeshAgent::remainingDistance() const {
         }
         remainingCache_ = total;
         remainingDirty_ = false;
+        remainingDeferred_ = false;
     }
     return remainingCache_;
+}
+
+bool NavMeshAgent::remainingDistanceBelow(float bound) const {
+    if (remainingDirty_ && state_ == State::Following && corridor_.getPathCount() > 1) {
+        if (const NavigationWorld* nav = world().findService<NavigationWorld>();
+            nav && remainingAtLeast(*nav, bound)) {
+            ++nav->boundedRemainingCount_;
+            remainingDeferred_ = true;
+            return false;
+        }
+    }
+    return remainingDistance() < bound;
+}
+
+bool NavMeshAgent::remainingAtLeast(const NavigationWorld& nav, float bound) const {
+    // The straight path runs from the corridor's position clamped onto the first polygon to the
+    // target clamped onto the last, so its length is at least the span between those two points,
+    // unless it stops short: for a polygon that is gone or does not link to the next (only after
+    // the mesh changed under the path) or for a full corner buffer.
+    const int count = corridor_.getPathCount();
+    if (count < 2 || count > kMaxBoundedPolys) {
+        return false;
+    }
+    if (!nav.query_ || linkedRevision_ != nav.meshRevision_) {
+        return false;
+    }
+    const dtPolyRef* path = corridor_.getPath();
+    const float* position = corridor_.getPos();
+    const float* target = corridor_.getTarget();
+    const dtPolyRef last = path[count - 1];
+    if (path[0] == 0 || last == 0) {
+        return false;
+    }
+    float start[3];
+    if (flat_.vertCount > 0 && flat_.ref == path[0] && flat_.meshRevision == nav.meshRevision_ &&
+        insideFlatPolygon(position)) {
+        // Inside, the clamp keeps the point, by the same crossing test.
+        std::copy_n(position, 3, start);
+    } else if (dtStatusFailed(nav.query_->closestPointOnPolyBoundary(path[0], position, start))) {
+        return false;
+    }
+    ClampedEnd& end = clampedEnd_;
+    if (end.ref != last || end.meshRevision != nav.meshRevision_ ||
+        std::memcmp(end.target, target, sizeof end.target) != 0) {
+        end.ref = 0;
+        if (dtStatusFailed(nav.query_->closestPointOnPolyBoundary(last, target, end.point))) {
+            return false;
+        }
+        end.ref = last;
+        end.meshRevision = nav.meshRevision_;
+        std::copy_n(target, 3, end.target);
+    }
+    const double span = distance2D(start, end.point);
+    const double lower = span * (1.0 - kSpanMargin) - kSpanMargin;
+    return std::isfinite(lower) && lower >= static_cast<double>(bound);
+}
+
+void NavMeshAgent::forgetRemaining() {
+    remainingDirty_ = true;
+    remainingDeferred_ = false;
+}
+
+void NavMeshAgent::settleRemaining() const {
+    if (remainingDeferred_) {
+        remainingDistance();
+    }
 }
 
 bool NavMeshAgent::place(NavigationWorld& nav, Vec3 position) {
@@ -215,8 +291,9 @@ bool NavMeshAgent::place(NavigationWorld& nav, Vec3 position) {
     levelPolyRef_ = 0;
     placed_ = true;
     meshRevision_ = nav.meshRevision_;
+    linkedRevision_ = nav.meshRevision_;
     buildRevision_ = nav.buildRevision_;
-    remainingDirty_ = true;
+    forgetRemaining();
     writePosition(surfacePoint(nav));
     return true;
 }
@@ -255,7 +332,7 @@ bool NavMeshAgent::sync(NavigationWorld& nav) {
         if (glm::length(moved) <= kSlideDistance) {
             moveCorridor(nav, position);
             writePosition(surfacePoint(nav));
-            remainingDirty_ = true;
+            forgetRemaining();
             cornersValid_ = false;
         } else {
             if (!place(nav, position)) {
@@ -272,7 +349,7 @@ bool NavMeshAgent::sync(NavigationWorld& nav) {
 
 bool NavMeshAgent::plan(NavigationWorld& nav) {
     lastPlanSeconds_ = now();
-    remainingDirty_ = true;
+    forgetRemaining();
     stretched_ = false;
     partial_ = false;
     truncated_ = false;
@@ -291,6 +368,7 @@ bool NavMeshAgent::plan(NavigationWorld& nav) {
     truncated_ = planned.truncated;
     roomFor(planned.count);
     corridor_.setCorridor(&planned.end.x, path, planned.count);
+    linkedRevision_ = nav.meshRevision_;
     cornersValid_ = false;
     state_ = State::Following;
     return true;
@@ -300,7 +378,7 @@ void NavMeshAgent::retarget(NavigationWorld& nav) {
     const int countBefore = corridor_.getPathCount();
     roomFor(countBefore);
     corridor_.moveTargetPosition(&destination_.x, nav.query_, nav.filter_.get());
-    remainingDirty_ = true;
+    forgetRemaining();
     const float* target = corridor_.getTarget();
     const int countAfter = corridor_.getPathCount();
     const bool endInCorners =
@@ -455,7 +533,7 @@ void NavMeshAgent::describeFlatPolygon(NavigationWorld& nav, unsigned int ref) {
 
 void NavMeshAgent::arrive() {
     state_ = State::Arrived;
-    remainingDirty_ = true;
+    forgetRemaining();
 }
 
 void NavMeshAgent::writePosition(Vec3 position) {
@@ -526,6 +604,7 @@ bool NavMeshAgent::advance(NavigationWorld& nav, float deltaSeconds) {
             optimizeTimerSeconds_ += kOptimizeSeconds;
             stretched_ = false;
             roomFor(corridor_.getPathCount());
+            settleRemaining();
             if (corridor_.optimizePathTopology(query, filter)) {
                 cornersValid_ = false;
             }
@@ -604,7 +683,7 @@ bool NavMeshAgent::advance(NavigationWorld& nav, float deltaSeconds) {
 
     const Vec3 end = surfacePoint(nav);
     writePosition(end);
-    remainingDirty_ = true;
+    forgetRemaining();
     const Vec3 displacement = end - start;
     velocity_ = displacement / deltaSeconds;
     face(displacement, deltaSeconds);

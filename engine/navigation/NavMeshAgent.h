@@ -68,6 +68,10 @@ class NavMeshAgent : public Component {
     /// Distance left along the path (not the straight line), in world units; 0 with no path
     /// and once arrived. A path too long for one plan counts to the end of its planned part.
     float remainingDistance() const;
+    /// Exactly `remainingDistance() < bound`, cheaper for a brain that asks every frame whether
+    /// it has come close: a path whose straight-line span between its clamped ends already
+    /// reaches `bound` answers "no" without walking its corners.
+    bool remainingDistanceBelow(float bound) const;
     /// Asks for the memory that remainingDistance and the movement fields read (for brains
     /// that ask their agent every frame; see Component::prefetchStepData).
     void prefetch() const;
@@ -103,6 +107,16 @@ class NavMeshAgent : public Component {
     bool sync(NavigationWorld& nav);
     /// Asks for the memory of the path and of the object that the next step reads.
     void prefetchPathAndObject() const;
+    /// Marks the remaining distance for measuring afresh at its next read.
+    void forgetRemaining();
+    /// Measures the remaining distance now if a remainingDistanceBelow call answered without
+    /// it, so that the next read gives what that call would have measured. Called before the
+    /// path or the mesh changes without forgetRemaining (the path shortened in place, tiles
+    /// rebuilt).
+    void settleRemaining() const;
+    /// True when the remaining distance is certainly at least `bound`, shown from the path's
+    /// ends alone (false when that cannot be shown, whatever the distance).
+    bool remainingAtLeast(const NavigationWorld& nav, float bound) const;
     /// Gives the corridor room for operations on a path of `pathCount` polygons.
     void roomFor(int pathCount);
     /// sync, then any plan it asked for.
@@ -141,6 +155,31 @@ class NavMeshAgent : public Component {
     State state_ = State::Idle;
     mutable float remainingCache_ = 0.0f;
     mutable bool remainingDirty_ = true;
+    // A remainingDistanceBelow call answered while the cache was dirty: the value of that moment
+    // is owed to the next read, and the path and mesh stay as they were until it is measured.
+    mutable bool remainingDeferred_ = false;
+    // The mesh revision under which the whole path was last planned (or the agent placed): every
+    // corridor operation since has followed the mesh's links, so neighbours in the path link.
+    std::uint64_t linkedRevision_ = 0;
+    // The target clamped onto the path's last polygon, as the straight path clamps it, for the
+    // target, polygon and mesh revision it was found for.
+    struct ClampedEnd {
+        std::uint64_t meshRevision = 0;
+        unsigned int ref = 0;
+        float target[3] = {};
+        float point[3] = {};
+    };
+    mutable ClampedEnd clampedEnd_;
+    // The polygon at the start of the path when it and its detail triangles all lie at one
+    // height (vertCount 0 when not), with its outline on the ground plane.
+    struct FlatPolygon {
+        std::uint64_t meshRevision = 0;
+        unsigned int ref = 0;
+        float height = 0.0f;
+        int vertCount = 0;
+        float outline[kMaxPolygonVerts * 2] = {};
+    };
+    FlatPolygon flat_;
     Vec3 destination_{0.0f};
     Vec3 velocity_{0.0f};
     Vec3 lastPosition_{0.0f};
@@ -169,16 +208,6 @@ class NavMeshAgent : public Component {
     // Whether the polygon under the agent is level (its height then needs no voxel sample).
     unsigned int levelPolyRef_ = 0;
     bool levelPoly_ = false;
-    // The polygon at the start of the path when it and its detail triangles all lie at one
-    // height (vertCount 0 when not), with its outline on the ground plane.
-    struct FlatPolygon {
-        std::uint64_t meshRevision = 0;
-        unsigned int ref = 0;
-        float height = 0.0f;
-        int vertCount = 0;
-        float outline[kMaxPolygonVerts * 2] = {};
-    };
-    FlatPolygon flat_;
     // The heading last turned to completely, to skip turning while it holds.
     Vec3 facedDirection_{0.0f};
     Quat facedRotation_{1.0f, 0.0f, 0.0f, 0.0f};

@@ -175,6 +175,7 @@ std::vector<std::pair<Vec3, Vec3>> NavigationWorld::boundaryEdges() const {
 }
 
 void NavigationWorld::rebuild() {
+    settleAgents();
     built_ = true;
     const std::vector<NavMeshSettings*> settings = world_.findAll<NavMeshSettings>();
     if (settings.size() > 1) {
@@ -379,6 +380,9 @@ void NavigationWorld::afterUpdate(float deltaSeconds) {
     for (NavMeshObstacle* obstacle : obstacles_) {
         carve(*obstacle);
     }
+    if (mesh_ && !mesh_->upToDate()) {
+        settleAgents();
+    }
     if (mesh_ && mesh_->update(kMaxTileBuildsPerFrame)) {
         ++meshRevision_;
     }
@@ -415,11 +419,20 @@ void NavigationWorld::afterUpdate(float deltaSeconds) {
 void NavigationWorld::endOfFrame() {
     // Obstacles destroyed at the end of the frame free the mesh before the next one, and the
     // agents' paths are mended at once so that no step of the next frame reads a stale one.
+    if (mesh_ && !mesh_->upToDate()) {
+        settleAgents();
+    }
     if (mesh_ && !mesh_->upToDate() && mesh_->update(kMaxTileBuildsPerFrame)) {
         ++meshRevision_;
         for (NavMeshAgent* agent : agents_) {
             world_.guarded(*agent, "navigation step", [&] { agent->refresh(*this); });
         }
+    }
+}
+
+void NavigationWorld::settleAgents() const {
+    for (const NavMeshAgent* agent : agents_) {
+        agent->settleRemaining();
     }
 }
 

@@ -95,6 +95,9 @@ class NavigationWorld : public Service {
     void setFlatPolygonSteps(bool on) { flatPolygonSteps_ = on; }
     /// Agent steps taken without a search of the mesh so far.
     std::uint64_t flatPolygonStepCount() const { return flatPolygonStepCount_; }
+    /// Questions of NavMeshAgent::remainingDistanceBelow answered from the path's ends alone so
+    /// far (a diagnostic, for tests that compare those answers with the measured distance).
+    std::uint64_t boundedRemainingCount() const { return boundedRemainingCount_; }
 
     void sceneLoaded(SceneId scene) override;
     void afterUpdate(float deltaSeconds) override;
@@ -115,6 +118,8 @@ class NavigationWorld : public Service {
     };
 
     void ensureBuilt();
+    /// Lets every agent measure what it still owes a brain before the mesh changes.
+    void settleAgents() const;
     /// `meshPoint` lifted or lowered onto the surface the mesh was built from.
     Vec3 onSurface(Vec3 meshPoint) const;
     /// True when every corner of the polygon is at one height (its own height is then exact).
@@ -145,6 +150,7 @@ class NavigationWorld : public Service {
     std::uint64_t buildRevision_ = 0;
     bool flatPolygonSteps_ = true;
     std::uint64_t flatPolygonStepCount_ = 0;
+    mutable std::uint64_t boundedRemainingCount_ = 0;
     // What tells, without reading the agent, that its next step would change nothing: it rested
     // after its last step, and neither its object's transform nor the mesh has changed since.
     struct AgentRest {

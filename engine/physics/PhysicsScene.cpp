@@ -26,6 +26,13 @@ constexpr int kOptimizePassesPerLeaf = 10;
 // the shape, so that a body walking through a crowd moves its broadphase entry every few steps
 // instead of every step. Queries and pairs test the shapes themselves after the broadphase.
 constexpr float kMovedBoundsSlack = 0.25f;
+// A kinematic body's (a crowd's hit parts walk with their owners) twice that: each move of its
+// entry costs Bullet a tree update, which at 0.25 m was about an eighth of a walking crowd's
+// frame; at 0.5 m a walking crowd's step costs about a fifth less, and queries into it about a
+// tenth more (bench/physics_bench walkingCrowdStepAndQueries). Pairs with dynamic bodies and
+// triggers may form a little sooner and outlast their touch a little longer; the narrow phase
+// finds no contact in them.
+constexpr float kKinematicBoundsSlack = 0.5f;
 
 btVector3 toBt(Vec3 v) {
     return {v.x, v.y, v.z};
@@ -728,8 +735,8 @@ void PhysicsScene::moveBodyBounds(BodyProxy& body, bool force) {
         return;
     }
     catchUp(body);
-    body.givenMin = lo - Vec3(kMovedBoundsSlack);
-    body.givenMax = hi + Vec3(kMovedBoundsSlack);
+    body.givenMin = lo - Vec3(kKinematicBoundsSlack);
+    body.givenMax = hi + Vec3(kKinematicBoundsSlack);
     broadphase_->setAabb(body.body->getBroadphaseHandle(), toBt(body.givenMin), toBt(body.givenMax),
                          dispatcher_.get());
 }

@@ -214,7 +214,7 @@ void NewEnemyAi::Patrol() {
     if (!agent) {
         return;
     }
-    if (agent->remainingDistance() >= kPatrolArrivedDistance) {
+    if (!agent->remainingDistanceBelow(kPatrolArrivedDistance)) {
         agent->speed = kWalkSpeed;
         show(false, true, false, false);
         return;

@@ -112,7 +112,7 @@ void ShootingEnemy::playerDeadPatrol(engine::NavMeshAgent* agent, float deltaSec
     if (!agent) {
         return;
     }
-    const bool pausing = agent->remainingDistance() < kPatrolArrivedDistance;
+    const bool pausing = agent->remainingDistanceBelow(kPatrolArrivedDistance);
     if (pausing) {
         pause(*agent, deltaSeconds);
     }
@@ -129,7 +129,7 @@ void ShootingEnemy::playerDeadPatrol(engine::NavMeshAgent* agent, float deltaSec
 
 void ShootingEnemy::patrolStep(engine::NavMeshAgent& agent, float deltaSeconds) {
     world().log().info("shloud walk"_line);
-    if (agent.remainingDistance() < kPatrolArrivedDistance) {
+    if (agent.remainingDistanceBelow(kPatrolArrivedDistance)) {
         show(Pose::Idle);
         if (pause(agent, deltaSeconds) && world().log().keeps(engine::LogLevel::Info)) {
             world().log().info("WAlk" + gameObject().name());

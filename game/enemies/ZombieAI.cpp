@@ -204,7 +204,7 @@ void ZombieAI::onUpdate() {
 
 void ZombieAI::patrolStep(engine::NavMeshAgent& agent, engine::Animator* animator,
                           float deltaSeconds) {
-    if (agent.remainingDistance() < kArrivedDistance) {
+    if (agent.remainingDistanceBelow(kArrivedDistance)) {
         setAnimation(animator, true, false, false, false);
         agent.speed = 0.0f;
         once = false;

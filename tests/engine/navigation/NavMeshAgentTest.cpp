@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -694,6 +695,197 @@ TEST(NavMeshAgentSteps, StepsInsideAFlatPolygonMoveAsTheMeshSearchWould) {
                 ASSERT_EQ(actual[i], expected[i]) << "value " << i % 36 << " of frame " << i / 36;
             }
         }
+    }
+}
+
+// A brain asking whether its agent has come within some distance gets the answer
+// remainingDistance() would give, bit for bit, however the agent got there. Each case runs two
+// worlds built alike in step: in one the question goes to remainingDistanceBelow, in the other
+// to remainingDistance(); answers and distances must agree every frame. Bounds sit on the
+// measured distance, one float either side of it, a hair and a stride away, and at the patrol's
+// 1 m; the levels give straight runs, corners, a partial path to an unreachable goal and paths
+// of some 250 polygons (the most the straight path can be counted for); the drives give walks,
+// chases, agents held still while their path is shortened in place, and the mesh cut under the
+// path.
+struct DistanceLevel {
+    const char* name;
+    std::function<void(test::NavScene&)> build;
+    std::vector<Vec3> starts;
+    Vec3 goal;
+    // Where an obstacle cuts across the way.
+    Vec3 cut;
+};
+
+struct DistanceWorld {
+    explicit DistanceWorld(const DistanceLevel& level) {
+        level.build(scene);
+        for (Vec3 start : level.starts) {
+            agents.push_back(&scene.agent(start, 2.5f));
+            agents.back()->setDestination(level.goal);
+        }
+    }
+    test::NavScene scene;
+    std::vector<engine::NavMeshAgent*> agents;
+    engine::GameObject* obstacle = nullptr;
+};
+
+struct DistanceDrive {
+    const char* name;
+    // Runs before each of the case's frames, in each world: `frame` counts from 0.
+    std::function<void(DistanceWorld&, const DistanceLevel&, int frame)> beforeFrame;
+};
+
+std::vector<float> boundsAround(float measured) {
+    const float inf = std::numeric_limits<float>::infinity();
+    return {1.0f,
+            measured * 0.999f,
+            measured * (1.0f - 1e-5f),
+            std::nextafter(measured, -inf),
+            measured,
+            std::nextafter(measured, inf),
+            measured * (1.0f + 1e-5f),
+            measured * 1.001f,
+            measured - 0.5f,
+            measured + 0.5f,
+            0.0f};
+}
+
+TEST(NavMeshAgentDistance, BelowABoundAnswersAsTheMeasuredDistance) {
+    const std::vector<DistanceLevel> levels{
+        {"straight run",
+         [](test::NavScene& s) {
+             s.floor(40.0f, 6.0f);
+             s.nav().rebuild();
+         },
+         {{-18.0f, 0.0f, 0.0f}, {-12.0f, 0.0f, 1.0f}, {-15.0f, 0.0f, -2.0f}},
+         {18.0f, 0.0f, 0.0f},
+         {3.0f, 0.0f, 0.0f}},
+        {"round a wall and a post",
+         [](test::NavScene& s) {
+             s.floor();
+             s.wall({0.0f, 0.0f, 0.0f}, {12.0f, 2.0f, 0.5f});
+             s.box("post", {4.0f, 1.0f, 4.0f}, {1.0f, 2.0f, 1.0f}, NavArea::Blocking,
+                   engine::fromEulerDegrees({0.0f, 30.0f, 0.0f}));
+             s.nav().rebuild();
+         },
+         {{-3.0f, 0.0f, -5.0f}, {5.0f, 0.0f, -7.0f}, {-8.0f, 0.0f, -1.0f}},
+         {1.0f, 0.0f, 6.0f},
+         {-7.0f, 0.0f, 0.0f}},
+        {"goal out of reach",
+         [](test::NavScene& s) {
+             s.floor();
+             s.wall({0.0f, 0.0f, 3.0f}, {12.0f, 2.0f, 0.5f});
+             s.box("island", {17.0f, -0.5f, 0.0f}, {6.0f, 1.0f, 6.0f}, NavArea::Walkable);
+             s.nav().rebuild();
+         },
+         {{-5.0f, 0.0f, 6.0f}, {0.0f, 0.0f, -6.0f}, {-8.0f, 0.0f, 0.0f}},
+         {17.0f, 0.0f, 0.0f},
+         {4.0f, 0.0f, 0.0f}},
+        {"slalom",
+         [](test::NavScene& s) { layOutSlalom(s, 24); },
+         {{-24.0f, 0.0f, 0.0f}, {-20.0f, 0.0f, 3.0f}, {-10.0f, 0.0f, -3.0f}},
+         {24.0f, 0.0f, 0.0f},
+         {-15.0f, 0.0f, 0.0f}},
+        {"path as long as a corridor holds",
+         [](test::NavScene& s) { layOutSlalom(s, 160); },
+         {{-160.0f, 0.0f, 0.0f}, {-150.0f, 0.0f, 2.0f}},
+         {160.0f, 0.0f, 0.0f},
+         {-140.0f, 0.0f, 0.0f}},
+    };
+    const auto circle = [](std::vector<engine::NavMeshAgent*>& agents, Vec3 goal, int frame) {
+        const float angle = static_cast<float>(frame) * 0.02f;
+        for (engine::NavMeshAgent* a : agents) {
+            a->setDestination(goal + Vec3{3.0f * std::cos(angle), 0.0f, 3.0f * std::sin(angle)});
+        }
+    };
+    const std::vector<DistanceDrive> drives{
+        {"walked to a goal", [](DistanceWorld&, const DistanceLevel&, int) {}},
+        {"chasing a goal that circles", [&](DistanceWorld& w, const DistanceLevel& level,
+                                            int frame) { circle(w.agents, level.goal, frame); }},
+        {"chased, then held still while the path is shortened in place",
+         [&](DistanceWorld& w, const DistanceLevel& level, int frame) {
+             if (frame < 120) {
+                 circle(w.agents, level.goal, frame);
+             }
+             for (engine::NavMeshAgent* a : w.agents) {
+                 a->isStopped = frame >= 120 && frame < 240;
+             }
+         }},
+        {"dragged off and back, then held still while the path is shortened in place",
+         [](DistanceWorld& w, const DistanceLevel&, int frame) {
+             // Out and back faster than the agent walks, so that the stretched path turns back
+             // over polygons it holds already; held still, the agent's path loses the loop.
+             if (frame < 120) {
+                 const float reach = 4.0f * std::fabs(std::sin(static_cast<float>(frame) * 0.05f));
+                 for (engine::NavMeshAgent* a : w.agents) {
+                     a->setDestination(a->transform().position() + Vec3{reach, 0.0f, 0.6f * reach});
+                 }
+             }
+             for (engine::NavMeshAgent* a : w.agents) {
+                 a->isStopped = frame >= 100 && frame < 240;
+             }
+         }},
+        {"held still while its goal circles it, the goal now and then resting",
+         [](DistanceWorld& w, const DistanceLevel&, int frame) {
+             // The corridor trails the goal round the agent, and is shortened in place from
+             // time to time; a frame that leaves the goal be reads what was last measured.
+             for (engine::NavMeshAgent* a : w.agents) {
+                 a->isStopped = frame < 240;
+                 if (frame % 4 != 3) {
+                     const float angle = static_cast<float>(frame) * 0.03f;
+                     a->setDestination(a->transform().position() +
+                                       Vec3{3.0f * std::cos(angle), 0.0f, 3.0f * std::sin(angle)});
+                 }
+             }
+         }},
+        {"the mesh cut under the path and freed, some agents held still",
+         [](DistanceWorld& w, const DistanceLevel& level, int frame) {
+             if (frame == 60 || frame == 180) {
+                 engine::NavMeshObstacle& cut = w.scene.obstacle(level.cut, {2.0f, 2.0f, 12.0f});
+                 cut.carving = true;
+                 w.obstacle = &cut.gameObject();
+             }
+             if (frame == 120 || frame == 240) {
+                 w.scene.tw.world.destroy(*w.obstacle);
+             }
+             w.agents.front()->isStopped = frame >= 40 && frame < 200;
+         }},
+    };
+    for (const DistanceLevel& level : levels) {
+        // A chase of the far end keeps the longest path full, where the distance cannot be
+        // bounded; the other drives shorten it.
+        std::uint64_t bounded = 0;
+        for (const DistanceDrive& drive : drives) {
+            SCOPED_TRACE(std::string(level.name) + ", " + drive.name);
+            DistanceWorld asked(level);
+            DistanceWorld measured(level);
+            for (int frame = 0; frame < 300; ++frame) {
+                drive.beforeFrame(asked, level, frame);
+                drive.beforeFrame(measured, level, frame);
+                for (std::size_t i = 0; i < asked.agents.size(); ++i) {
+                    const float distance = measured.agents[i]->remainingDistance();
+                    // Most frames ask at the patrol's distance only, as a brain does; the
+                    // answer then stands unmeasured into the step.
+                    const std::vector<float> bounds =
+                        frame % 3 == 0 ? boundsAround(distance) : std::vector<float>{1.0f};
+                    for (float bound : bounds) {
+                        ASSERT_EQ(asked.agents[i]->remainingDistanceBelow(bound), distance < bound)
+                            << "agent " << i << ", frame " << frame << ", bound " << bound
+                            << ", distance " << distance;
+                    }
+                    if (frame % 10 == 9) {
+                        ASSERT_EQ(
+                            std::bit_cast<std::uint32_t>(asked.agents[i]->remainingDistance()),
+                            std::bit_cast<std::uint32_t>(distance))
+                            << "agent " << i << ", frame " << frame;
+                    }
+                }
+                asked.scene.tw.frame();
+                measured.scene.tw.frame();
+            }
+            bounded += asked.scene.nav().boundedRemainingCount();
+        }
+        EXPECT_GT(bounded, 100u) << level.name << ": answered from the path's ends";
     }
 }
 
