@@ -380,12 +380,7 @@ void NavigationWorld::afterUpdate(float deltaSeconds) {
     for (NavMeshObstacle* obstacle : obstacles_) {
         carve(*obstacle);
     }
-    if (mesh_ && !mesh_->upToDate()) {
-        settleAgents();
-    }
-    if (mesh_ && mesh_->update(kMaxTileBuildsPerFrame)) {
-        ++meshRevision_;
-    }
+    updateTiles();
     // Agents lie scattered over the heap: asking for an agent's memory a few places ahead, then
     // (once it has come) for its path and its object, lets the reads overlap.
     constexpr std::size_t kAhead = 4;
@@ -419,15 +414,24 @@ void NavigationWorld::afterUpdate(float deltaSeconds) {
 void NavigationWorld::endOfFrame() {
     // Obstacles destroyed at the end of the frame free the mesh before the next one, and the
     // agents' paths are mended at once so that no step of the next frame reads a stale one.
-    if (mesh_ && !mesh_->upToDate()) {
-        settleAgents();
-    }
-    if (mesh_ && !mesh_->upToDate() && mesh_->update(kMaxTileBuildsPerFrame)) {
-        ++meshRevision_;
+    if (updateTiles()) {
         for (NavMeshAgent* agent : agents_) {
             world_.guarded(*agent, "navigation step", [&] { agent->refresh(*this); });
         }
     }
+}
+
+bool NavigationWorld::updateTiles() {
+    if (!mesh_ || mesh_->upToDate()) {
+        return false;
+    }
+    // The tiles under the agents' paths are about to change.
+    settleAgents();
+    if (!mesh_->update(kMaxTileBuildsPerFrame)) {
+        return false;
+    }
+    ++meshRevision_;
+    return true;
 }
 
 void NavigationWorld::settleAgents() const {

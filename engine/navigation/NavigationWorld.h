@@ -120,6 +120,9 @@ class NavigationWorld : public Service {
     void ensureBuilt();
     /// Lets every agent measure what it still owes a brain before the mesh changes.
     void settleAgents() const;
+    /// Rebuilds a frame's share of the tiles waiting (the agents settled first);
+    /// true when the mesh changed.
+    bool updateTiles();
     /// `meshPoint` lifted or lowered onto the surface the mesh was built from.
     Vec3 onSurface(Vec3 meshPoint) const;
     /// True when every corner of the polygon is at one height (its own height is then exact).
