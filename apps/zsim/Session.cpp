@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "apps/zsim/Recorder.h"
+#include "engine/content/ContentCache.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/scene/SceneManager.h"
@@ -63,9 +64,13 @@ Session::Session(RunOptions options, std::ostream& out) : options_(std::move(opt
 
 Session::~Session() = default;
 
-void Session::recordFrames(std::function<bool(const std::string& record)> sink) {
+void Session::recordFrames(std::function<bool(const std::string& record)> sink, bool downloads) {
     recordSink_ = std::move(sink);
-    recorder_ = std::make_unique<Recorder>(*world_, *reporter_);
+    recorder_ = std::make_unique<Recorder>(*world_, *reporter_, downloads);
+}
+
+void Session::replayDownloads(std::vector<engine::ContentEvent> events) {
+    world_->service<engine::ContentCache>().holdTo(std::move(events));
 }
 
 void Session::replayInputs(std::vector<engine::InputState> inputs) {
