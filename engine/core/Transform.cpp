@@ -20,10 +20,6 @@ void Transform::noteChanged() {
     ++version_;
 }
 
-std::uint32_t Transform::version() const {
-    return version_;
-}
-
 std::uint64_t Transform::chainVersion() const {
     // A count that wraps after 2^32 changes lowers the sum: never back to one seen before in
     // practice, as the readers compare for equality only.

@@ -34,7 +34,7 @@ class Transform {
 
     /// Goes up each time this transform's local values or parent change to something else
     /// (writing equal values leaves it).
-    std::uint32_t version() const;
+    std::uint32_t version() const { return version_; }
     /// The sum of the versions of this transform and its ancestors: while the parents stay the
     /// same, it goes up exactly when the world pose or scale may have changed.
     std::uint64_t chainVersion() const;
