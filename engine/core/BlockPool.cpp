@@ -1,7 +1,11 @@
 #include "engine/core/BlockPool.h"
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace engine::block_pool {
 
@@ -23,6 +27,7 @@ constexpr bool kPooling = true;
 constexpr std::size_t kGrain = 16;
 constexpr std::size_t kLargest = 4096;
 constexpr std::size_t kChunkBytes = 256 * 1024;
+static_assert(kChunkBytes == (std::size_t{1} << kStepBits) * kGrain);
 constexpr std::align_val_t kLineAlignment{64};
 
 struct FreeBlock {
@@ -38,6 +43,8 @@ struct SizeClass {
 struct Pools {
     std::mutex mutex;
     std::array<SizeClass, kLargest / kGrain> classes;
+    // Chunk starts with their numbers, in address order, to number an address.
+    std::vector<std::pair<const char*, std::uint32_t>> byAddress;
 };
 
 // Never destroyed: objects may still be freed while statics are torn down.
@@ -50,10 +57,47 @@ std::size_t classIndex(std::size_t size) {
     return (size + kGrain - 1) / kGrain - 1;
 }
 
+// Numbers the chunk starting at `start` (under the pool's lock). Past the last number, chunks
+// are still made, and their addresses are simply not numbered.
+void noteChunk(Pools& p, char* start) {
+    const auto chunk = static_cast<std::uint32_t>(p.byAddress.size());
+    if (chunk >= kMaxChunks) {
+        return;
+    }
+    detail::chunkStarts[chunk] = start;
+    const auto at = std::upper_bound(
+        p.byAddress.begin(), p.byAddress.end(), start,
+        [](const char* a, const auto& entry) { return std::less<>{}(a, entry.first); });
+    p.byAddress.insert(at, {start, chunk});
+}
+
 }  // namespace
+
+namespace detail {
+std::array<char*, kMaxChunks> chunkStarts{};
+}  // namespace detail
 
 bool pooling() {
     return kPooling;
+}
+
+std::optional<std::uint32_t> number(const void* address) {
+    const auto* at = static_cast<const char*>(address);
+    Pools& p = pools();
+    const std::lock_guard lock(p.mutex);
+    // The last chunk starting at or before the address.
+    auto after = std::upper_bound(
+        p.byAddress.begin(), p.byAddress.end(), at,
+        [](const char* a, const auto& entry) { return std::less<>{}(a, entry.first); });
+    if (after == p.byAddress.begin()) {
+        return std::nullopt;
+    }
+    const auto& [start, chunk] = *std::prev(after);
+    const auto offset = static_cast<std::size_t>(at - start);
+    if (offset >= kChunkBytes || offset % kGrain != 0) {
+        return std::nullopt;
+    }
+    return (chunk << kStepBits) | static_cast<std::uint32_t>(offset / kGrain);
 }
 
 void* allocate(std::size_t size) {
@@ -74,6 +118,7 @@ void* allocate(std::size_t size) {
         const std::size_t chunkBytes = blocks * blockBytes;
         sizeClass.cursor = static_cast<char*>(::operator new(chunkBytes, kLineAlignment));
         sizeClass.end = sizeClass.cursor + chunkBytes;
+        noteChunk(p, sizeClass.cursor);
     }
     void* block = sizeClass.cursor;
     sizeClass.cursor += blockBytes;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <new>
+#include <optional>
 
 namespace engine::block_pool {
 
@@ -18,5 +21,29 @@ void* allocate(std::size_t size);
 void release(void* block, std::size_t size) noexcept;
 /// False in AddressSanitizer builds, where every block comes from the global heap.
 bool pooling();
+
+/// Addresses of pooled blocks as 31-bit numbers (a chunk, then 16-byte steps from its start),
+/// so that a table of many addresses keeps 4 bytes for each. Chunks are never given back, so a
+/// number stays good for the life of the process.
+inline constexpr unsigned kStepBits = 14;  // a chunk spans 2^14 steps of 16 bytes
+inline constexpr std::uint32_t kMaxChunks = (std::uint32_t{1} << 17) - 1;
+/// The number of `address`, or none when no chunk starts less than a chunk's span before it on
+/// a 16-byte step (memory from the global heap: AddressSanitizer builds, over-aligned or large
+/// classes, the pool past kMaxChunks chunks). Takes the pool's lock.
+std::optional<std::uint32_t> number(const void* address);
+/// The address numbered `number` (one that number() gave).
+inline void* addressOf(std::uint32_t number);
+
+namespace detail {
+// Chunk starts by chunk number: filled as chunks are made (before any of their blocks is handed
+// out), never changed after, so reading an entry needs no lock. Pages of it never reached are
+// never touched.
+extern std::array<char*, kMaxChunks> chunkStarts;
+}  // namespace detail
+
+inline void* addressOf(std::uint32_t number) {
+    return detail::chunkStarts[number >> kStepBits] +
+           std::size_t{number & ((std::uint32_t{1} << kStepBits) - 1)} * 16;
+}
 
 }  // namespace engine::block_pool

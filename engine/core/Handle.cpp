@@ -31,14 +31,27 @@ SlotId SlotTable::add(Entity* target) {
         new (&at(index)) Slot{};
     }
     Slot& slot = at(index);
-    slot.target = target;
+    if (const auto number = block_pool::number(target)) {
+        slot.where = *number + 1;
+    } else if (!sideFree_.empty()) {
+        slot.where = kSide + sideFree_.back();
+        side_[sideFree_.back()] = target;
+        sideFree_.pop_back();
+    } else {
+        slot.where = kSide + static_cast<std::uint32_t>(side_.size());
+        side_.push_back(target);
+    }
     return {index, slot.generation};
 }
 
 void SlotTable::remove(SlotId id) {
     assert(resolve(id) != nullptr);
     Slot& slot = at(id.index);
-    slot.target = nullptr;
+    if (slot.where >= kSide) {
+        side_[slot.where - kSide] = nullptr;
+        sideFree_.push_back(slot.where - kSide);
+    }
+    slot.where = kNone;
     ++slot.generation;
     free_.push_back(id.index);
 }

@@ -31,6 +31,10 @@ struct SlotId {
 /// the table first needs it, so growing never copies the slots already handed out nor holds an
 /// old and a new array at once (a crowd has hundreds of thousands of entities). A slot is found
 /// from its index with a little arithmetic and one read of its chunk's place, as in one array.
+///
+/// A slot is 8 bytes: its generation and where its target is, as the block pool numbers its
+/// blocks (block_pool::number). A target the pool cannot number (the global heap's: builds with
+/// AddressSanitizer, over-aligned classes) is kept in a side list the slot points into.
 class SlotTable {
   public:
     SlotTable() = default;
@@ -45,7 +49,15 @@ class SlotTable {
             return nullptr;
         }
         const Slot& slot = at(id.index);
-        return slot.generation == id.generation ? slot.target : nullptr;
+        if (slot.generation != id.generation) {
+            return nullptr;
+        }
+        if (slot.where < kSide) {
+            return slot.where == kNone
+                       ? nullptr
+                       : static_cast<Entity*>(block_pool::addressOf(slot.where - 1));
+        }
+        return side_[slot.where - kSide];
     }
     /// Asks for the memory resolve(id) reads (see engine::prefetch).
     void prefetchSlot(SlotId id) const {
@@ -56,9 +68,13 @@ class SlotTable {
 
   private:
     struct Slot {
-        Entity* target = nullptr;
         std::uint32_t generation = 1;
+        // kNone, 1 + the pool's number of the target, or kSide + its place in side_.
+        std::uint32_t where = kNone;
     };
+    static constexpr std::uint32_t kNone = 0;
+    static constexpr std::uint32_t kSide = std::uint32_t{1} << 31;
+    static_assert((block_pool::kMaxChunks << block_pool::kStepBits) < kSide);
     static constexpr unsigned kFirstChunkBits = 10;
     static constexpr std::uint64_t kFirstChunkSlots = std::uint64_t{1} << kFirstChunkBits;
     // Chunk k holds the indices whose `index + kFirstChunkSlots` has bit k + kFirstChunkBits as
@@ -76,6 +92,9 @@ class SlotTable {
     // Slots made so far: slot 0 is never handed out.
     std::uint32_t size_ = 1;
     std::vector<std::uint32_t> free_;
+    // Targets the pool does not number, and the places of side_ free for reuse.
+    std::vector<Entity*> side_;
+    std::vector<std::uint32_t> sideFree_;
 };
 
 /// What objects and components share: a place in their world's slot table.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -66,3 +67,37 @@ TEST(BlockPool, AClassLiesInCreationOrderAndReusesFreedBlocks) {
 }
 
 }  // namespace
+
+// Every block of a class, across several chunks (the first and last blocks of each included),
+// reads back from its number; an address off the pool's 16-byte steps is not numbered.
+TEST(BlockPool, NumbersEveryBlockItHandsOutAndReadsItBack) {
+    const std::vector<char> heap(64);
+    EXPECT_FALSE(pool::number(heap.data() + 1).has_value()) << "off a 16-byte step";
+    if (!pool::pooling()) {
+        EXPECT_FALSE(pool::number(heap.data()).has_value()) << "no chunks to number from";
+        GTEST_SKIP() << "this build uses the global heap";
+    }
+    for (std::size_t size : {16u, 144u, 400u, 4096u}) {
+        SCOPED_TRACE(size);
+        // Enough blocks for three chunks and a bit.
+        const std::size_t count = 3 * (256 * 1024 / ((size + 15) / 16 * 16)) + 10;
+        std::vector<void*> blocks;
+        std::vector<std::uint32_t> numbers;
+        for (std::size_t i = 0; i < count; ++i) {
+            blocks.push_back(pool::allocate(size));
+            const auto number = pool::number(blocks.back());
+            ASSERT_TRUE(number.has_value()) << "block " << i;
+            numbers.push_back(*number);
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            ASSERT_EQ(pool::addressOf(numbers[i]), blocks[i]) << "block " << i;
+        }
+        std::vector<std::uint32_t> sorted = numbers;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end())
+            << "two blocks share a number";
+        for (void* block : blocks) {
+            pool::release(block, size);
+        }
+    }
+}
