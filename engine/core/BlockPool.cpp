@@ -4,7 +4,6 @@
 #include <array>
 #include <functional>
 #include <mutex>
-#include <utility>
 #include <vector>
 
 namespace engine::block_pool {
@@ -43,8 +42,13 @@ struct SizeClass {
 struct Pools {
     std::mutex mutex;
     std::array<SizeClass, kLargest / kGrain> classes;
-    // Chunk starts with their numbers, in address order, to number an address.
-    std::vector<std::pair<const char*, std::uint32_t>> byAddress;
+    // The chunks by address, to number an address.
+    struct Chunk {
+        const char* start;
+        std::size_t bytes;
+        std::uint32_t number;
+    };
+    std::vector<Chunk> byAddress;
 };
 
 // Never destroyed: objects may still be freed while statics are torn down.
@@ -57,18 +61,22 @@ std::size_t classIndex(std::size_t size) {
     return (size + kGrain - 1) / kGrain - 1;
 }
 
-// Numbers the chunk starting at `start` (under the pool's lock). Past the last number, chunks
-// are still made, and their addresses are simply not numbered.
-void noteChunk(Pools& p, char* start) {
+// The first chunk that starts after `address`.
+std::vector<Pools::Chunk>::iterator chunkAfter(Pools& p, const char* address) {
+    return std::upper_bound(
+        p.byAddress.begin(), p.byAddress.end(), address,
+        [](const char* a, const Pools::Chunk& chunk) { return std::less<>{}(a, chunk.start); });
+}
+
+// Numbers the chunk of `bytes` at `start` (under the pool's lock). Past the last number, chunks
+// are still made, and their blocks are simply not numbered.
+void noteChunk(Pools& p, char* start, std::size_t bytes) {
     const auto chunk = static_cast<std::uint32_t>(p.byAddress.size());
     if (chunk >= kMaxChunks) {
         return;
     }
     detail::chunkStarts[chunk] = start;
-    const auto at = std::upper_bound(
-        p.byAddress.begin(), p.byAddress.end(), start,
-        [](const char* a, const auto& entry) { return std::less<>{}(a, entry.first); });
-    p.byAddress.insert(at, {start, chunk});
+    p.byAddress.insert(chunkAfter(p, start), {start, bytes, chunk});
 }
 
 }  // namespace
@@ -85,19 +93,16 @@ std::optional<std::uint32_t> number(const void* address) {
     const auto* at = static_cast<const char*>(address);
     Pools& p = pools();
     const std::lock_guard lock(p.mutex);
-    // The last chunk starting at or before the address.
-    auto after = std::upper_bound(
-        p.byAddress.begin(), p.byAddress.end(), at,
-        [](const char* a, const auto& entry) { return std::less<>{}(a, entry.first); });
+    const auto after = chunkAfter(p, at);
     if (after == p.byAddress.begin()) {
         return std::nullopt;
     }
-    const auto& [start, chunk] = *std::prev(after);
-    const auto offset = static_cast<std::size_t>(at - start);
-    if (offset >= kChunkBytes || offset % kGrain != 0) {
+    const Pools::Chunk& chunk = *std::prev(after);
+    const auto offset = static_cast<std::size_t>(at - chunk.start);
+    if (offset >= chunk.bytes || offset % kGrain != 0) {
         return std::nullopt;
     }
-    return (chunk << kStepBits) | static_cast<std::uint32_t>(offset / kGrain);
+    return (chunk.number << kStepBits) | static_cast<std::uint32_t>(offset / kGrain);
 }
 
 void* allocate(std::size_t size) {
@@ -118,7 +123,7 @@ void* allocate(std::size_t size) {
         const std::size_t chunkBytes = blocks * blockBytes;
         sizeClass.cursor = static_cast<char*>(::operator new(chunkBytes, kLineAlignment));
         sizeClass.end = sizeClass.cursor + chunkBytes;
-        noteChunk(p, sizeClass.cursor);
+        noteChunk(p, sizeClass.cursor, chunkBytes);
     }
     void* block = sizeClass.cursor;
     sizeClass.cursor += blockBytes;

@@ -27,9 +27,9 @@ bool pooling();
 /// number stays good for the life of the process.
 inline constexpr unsigned kStepBits = 14;  // a chunk spans 2^14 steps of 16 bytes
 inline constexpr std::uint32_t kMaxChunks = (std::uint32_t{1} << 17) - 1;
-/// The number of `address`, or none when no chunk starts less than a chunk's span before it on
-/// a 16-byte step (memory from the global heap: AddressSanitizer builds, over-aligned or large
-/// classes, the pool past kMaxChunks chunks). Takes the pool's lock.
+/// The number of `address`, or none when it is not a 16-byte step inside one of the pool's
+/// chunks (memory from the global heap: AddressSanitizer builds, over-aligned or large classes;
+/// chunks past the first kMaxChunks). Takes the pool's lock.
 std::optional<std::uint32_t> number(const void* address);
 /// The address numbered `number` (one that number() gave).
 inline void* addressOf(std::uint32_t number);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -69,12 +70,12 @@ TEST(BlockPool, AClassLiesInCreationOrderAndReusesFreedBlocks) {
 }  // namespace
 
 // Every block of a class, across several chunks (the first and last blocks of each included),
-// reads back from its number; an address off the pool's 16-byte steps is not numbered.
+// reads back from its number; memory of the global heap is not numbered.
 TEST(BlockPool, NumbersEveryBlockItHandsOutAndReadsItBack) {
-    const std::vector<char> heap(64);
-    EXPECT_FALSE(pool::number(heap.data() + 1).has_value()) << "off a 16-byte step";
+    const auto heap = std::make_unique<std::uint64_t[]>(8);
+    EXPECT_FALSE(pool::number(heap.get()).has_value()) << "the heap's, not the pool's";
+    EXPECT_FALSE(pool::number(reinterpret_cast<const char*>(heap.get()) + 1).has_value());
     if (!pool::pooling()) {
-        EXPECT_FALSE(pool::number(heap.data()).has_value()) << "no chunks to number from";
         GTEST_SKIP() << "this build uses the global heap";
     }
     for (std::size_t size : {16u, 144u, 400u, 4096u}) {
