@@ -134,6 +134,14 @@ class Component : public Entity {
     /// handles. A type whose step reads them only now and then sets this false and asks for
     /// them in prefetchStepHandles when its next step is likely to read them.
     static constexpr bool kStepPrefetchesOwner = true;
+    /// How much of each component, from its start, a batch asks for first. A type whose step
+    /// reads less of itself (or more only now and then, asked for in prefetchStepHandles) says
+    /// so: every line asked for costs a crowd's frame memory traffic.
+    static constexpr std::size_t kStepPrefetchBytes = 192;
+
+    /// Asks for the memory that enabled() and isActiveAndEnabled() read (for a crowd's step
+    /// that asks another component only that).
+    void prefetchFlags() const { prefetch(reinterpret_cast<const char*>(&type_) + sizeof type_); }
 
   protected:
     /// Asks for the memory of this component's object and transform (see runBatch).
@@ -234,7 +242,7 @@ void runBatch(StepPass& pass, const char* stepName) {
         // Each stage reads only what an earlier one asked for.
         if (i + 3 * kAhead < count) {
             const char* ahead = reinterpret_cast<const char*>(list[i + 3 * kAhead]);
-            prefetchRange(ahead, ahead + 192);
+            prefetchRange(ahead, ahead + T::kStepPrefetchBytes);
         }
         if (i + 2 * kAhead < count) {
             Component* ahead = list[i + 2 * kAhead];
