@@ -139,10 +139,6 @@ class Component : public Entity {
     /// so: every line asked for costs a crowd's frame memory traffic.
     static constexpr std::size_t kStepPrefetchBytes = 192;
 
-    /// Asks for the memory that enabled() and isActiveAndEnabled() read (for a crowd's step
-    /// that asks another component only that).
-    void prefetchFlags() const { prefetch(reinterpret_cast<const char*>(&type_) + sizeof type_); }
-
   protected:
     /// Asks for the memory of this component's object and transform (see runBatch).
     void prefetchOwner() const;

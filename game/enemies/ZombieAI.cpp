@@ -147,20 +147,6 @@ ENGINE_PREFETCH_ONLY void ZombieAI::prefetchStepHandles() const {
     }
 }
 
-void ZombieAI::prefetchStepData() const {
-    if (!facts_ || !facts_->seenDead()) {
-        enemy_moves::prefetchAgentAndAnimator(navmesh.get(), anim.get());
-        return;
-    }
-    // Past the player's death a step asks its agent only whether it is enabled.
-    if (const engine::NavMeshAgent* agent = navmesh.get()) {
-        agent->prefetchFlags();
-    }
-    if (const engine::Animator* animator = anim.get()) {
-        animator->prefetchParameters();
-    }
-}
-
 void ZombieAI::onUpdate() {
     if (aiState == AiState::Dummy || !gotUp) {
         // Nothing to do until it gets up again (GotUpp, getupPositonChange).

@@ -76,7 +76,9 @@ class ZombieAI : public engine::Component {
     // prefetchStepHandles asks for them then.
     static constexpr bool kStepPrefetchesOwner = false;
     // The batch asks for the first two lines; prefetchStepHandles for the third while the
-    // player lives.
+    // player lives. There is no prefetchStepData: measured on a crowd, asking for the agents'
+    // and animators' memory ahead cost more than it saved (they lie in creation order, a
+    // pattern the processor follows), unlike the handles' slots.
     static constexpr std::size_t kStepPrefetchBytes = 128;
     // What a step reads lies in the first three cache lines, the object being a whole number
     // of lines long (so that the pool puts each zombie on a line start): the first two hold all
@@ -147,7 +149,6 @@ class ZombieAI : public engine::Component {
     void onEnable() override;
     void onUpdate() override;
     void prefetchStepHandles() const override;
-    void prefetchStepData() const override;
 
     void findPlayerWithDelay();
     void GoToNextWalkingPoint();
