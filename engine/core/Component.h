@@ -251,8 +251,12 @@ void runBatch(StepPass& pass, const char* stepName) {
                 static_cast<const T*>(ahead)->T::prefetchStepHandles();
             }
         }
-        if (i + kAhead < count && list[i + kAhead]->type_ == type) {
-            static_cast<const T*>(list[i + kAhead])->T::prefetchStepData();
+        // (Not even the look ahead for a type that asks for nothing there.)
+        if constexpr (!std::is_same_v<decltype(&T::prefetchStepData),
+                                      void (Component::*)() const>) {
+            if (i + kAhead < count && list[i + kAhead]->type_ == type) {
+                static_cast<const T*>(list[i + kAhead])->T::prefetchStepData();
+            }
         }
         if (c->activeAndEnabled_ && c->started_ && (c->leftSteps_ & bit) == 0) {
             try {
