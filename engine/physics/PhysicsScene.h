@@ -48,6 +48,7 @@ struct ShapeDims {
 enum class Placement : std::uint8_t { None, Standalone, Child };
 
 struct BodyProxy;
+struct CarrierProxy;
 
 /// A collider in the physics world. A collider standing on its own has a Bullet collision object
 /// of its own (made the first time it stands alone, kept after); one that is a child of its
@@ -122,6 +123,8 @@ struct alignas(64) BodyProxy {
     bool movingLastStep : 1 = false;
     /// Kinematic: the Bullet object lags the written pose or the velocity.
     bool behind : 1 = false;
+    /// In the scene's list of bodies that may join a carrier.
+    bool candidate : 1 = false;
     /// The pose last written (for a kinematic body, perhaps not yet to Bullet).
     Vec3 writtenPosition{0.0f};
     Quat writtenRotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -141,10 +144,41 @@ struct alignas(64) BodyProxy {
     /// riding triggers), linked through their `nextRider` in the order they came: a hit part's
     /// body has one, which a list of its own would cost an allocation for.
     ColliderProxy* firstRider = nullptr;
+    /// Both null while the body rides a carrier (whose compound holds its solid colliders).
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> body;
+    /// The carrier it rides, or nullptr.
+    CarrierProxy* carrier = nullptr;
+    /// The transform's own version (its local pose) when it joined its carrier, or when it was
+    /// last looked at as one that may join.
+    std::uint32_t carriedVersion = 0;
 };
 static_assert(sizeof(BodyProxy) == 192, "a body's proxy fills three cache lines");
+
+/// One Bullet body for kinematic rigid bodies that ride together: those whose objects are
+/// children of one parent (the carrier's frame) and keep their local poses, with the same
+/// rolling friction (the one setting of a kinematic body a contact reads). Its compound holds the
+/// solid colliders of all its riders, posed in the frame's space; each rider keeps its own proxy,
+/// pose, velocity and colliders (whose `attached` stays the rider), and only lacks a Bullet body
+/// of its own. A crowd's hit parts so cost one Bullet body, compound and broadphase entry per
+/// member of the crowd.
+///
+/// What Bullet computes against a carrier is not bit for bit what it computes against the riders'
+/// own bodies: a dynamic body touching a carried part meets the carrier's velocity at the contact
+/// point (v + w x r about the frame, equal to the part's own up to rounding) and the child's pose
+/// composed in the frame, and the broadphase's tree and pair order differ. Queries do not use
+/// Bullet's poses: a carried part is tested at its own frame, as with a body of its own.
+struct CarrierProxy final : BodyProxy {
+    /// The velocities derived from the frame's moves, handed to Bullet when it catches up.
+    Vec3 velocity{0.0f};
+    Vec3 angularVelocity{0.0f};
+    /// The frame's world scale (signed, per axis) the children's poses were computed with.
+    Vec3 frameScale{1.0f};
+    /// Position in the scene's list of carriers.
+    std::uint32_t carrierIndex = 0;
+    /// The riders, in the order they joined.
+    std::vector<BodyProxy*> riders;
+};
 
 /// What the per-step sync compares to tell a body or a collider that is as the last sync left
 /// it, without reading its proxy or its Bullet object. The entries lie in the order the sync
@@ -180,6 +214,8 @@ struct SyncEntry {
     bool kinematic : 1 = false;
     bool useGravity : 1 = false;
     bool freezeRotation : 1 = false;
+    /// Body: a carrier (no component; its transform is the carrier's frame).
+    bool carrier : 1 = false;
 };
 static_assert(sizeof(SyncEntry) <= 64, "an entry fills at most one cache line");
 
@@ -230,6 +266,18 @@ class PhysicsScene {
     Vec3 gravity() const { return gravity_; }
     void setGravity(Vec3 gravity) { gravity_ = gravity; }
     std::size_t colliderCount() const { return colliders_.size(); }
+    std::size_t bodyCount() const { return bodies_.size(); }
+    std::size_t carrierCount() const { return carriers_.size(); }
+    std::size_t carriedBodyCount() const {
+        std::size_t count = 0;
+        for (const auto& carrier : carriers_) {
+            count += carrier->riders.size();
+        }
+        return count;
+    }
+    bool carrying() const { return carrying_; }
+    /// Off: every carried body gets a Bullet body of its own at once, and none joins a carrier.
+    void setCarrying(bool on);
 
     std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance,
                                       LayerMask mask, QueryTriggers triggers) {
@@ -248,6 +296,31 @@ class PhysicsScene {
     }
     /// The collider behind a Bullet object (for a compound, its child `childIndex`), or nullptr.
     static ColliderProxy* colliderAt(const btCollisionObject* object, int childIndex);
+
+    /// Calls `visit(collider, worldPose)` for each solid collider a body's Bullet object holds,
+    /// until it returns false: a body's compound children in their order, or a carrier's riders'
+    /// children rider by rider, each posed from its rider's own frame.
+    template <class Visit>
+    static void forEachChild(const BodyProxy& body, Visit&& visit) {
+        if (body.rigidBody) {
+            const btTransform frame = frameOf(body);
+            for (int i = 0; i < body.compound->getNumChildShapes(); ++i) {
+                ColliderProxy& child = *childAt(body, i);
+                if (!visit(child, frame * child.pose)) {
+                    return;
+                }
+            }
+            return;
+        }
+        for (const BodyProxy* rider : static_cast<const CarrierProxy&>(body).riders) {
+            const btTransform frame = frameOf(*rider);
+            for (ColliderProxy* c = rider->firstRider; c; c = c->nextRider) {
+                if (c->placement == Placement::Child && !visit(*c, frame * c->pose)) {
+                    return;
+                }
+            }
+        }
+    }
 
   private:
     /// `version`: the chain version of the body's transform now.
@@ -291,6 +364,34 @@ class PhysicsScene {
     /// The collider that is child `childIndex` of the body's compound, or nullptr.
     static ColliderProxy* childAt(const BodyProxy& body, int childIndex);
     static LayerMask childLayers(const BodyProxy& body);
+    /// The body whose Bullet object holds the body's solid colliders: its carrier or itself.
+    static BodyProxy& holderOf(BodyProxy& body) { return body.carrier ? *body.carrier : body; }
+    /// A carried collider's pose in its carrier's frame.
+    static btTransform carrierPose(const ColliderProxy& proxy);
+
+    // --- carriers ---
+    void makeBulletBody(BodyProxy& body, const btTransform& frame);
+    void dropBulletBody(BodyProxy& body);
+    CarrierProxy& makeCarrier(const Transform& frame, float rollingFriction);
+    /// Whether a body may ride a carrier of its parent now (kinematic, with a parent, carrying on).
+    bool mayRide(const BodyProxy& body) const;
+    /// Whether a carried body still rides as it joined.
+    static bool staysCarried(const BodyProxy& body);
+    /// Another body that could found a carrier with `body` under the same parent.
+    BodyProxy* carrierPartner(const BodyProxy& body) const;
+    /// Joins a carrier of the body's parent if one exists or can be founded; false if not.
+    bool tryRide(BodyProxy& body);
+    void joinCarrier(BodyProxy& body, CarrierProxy& carrier);
+    /// `keepInWorld`: the body stays in the physics world, with a Bullet body of its own again.
+    void leaveCarrier(BodyProxy& body, bool keepInWorld);
+    void dropCarrier(CarrierProxy& carrier);
+    void dropEmptyCarriers();
+    void noteCandidate(BodyProxy& body);
+    /// Bodies that held still on their parents since the last step join carriers.
+    void formCarriers();
+    void syncCarrier(CarrierProxy& carrier, float stepSeconds, std::uint64_t version);
+    static bool carrierHolds(const SyncEntry& entry, std::uint64_t version, float stepSeconds);
+    static void noteCarrierSynced(SyncEntry& entry, const CarrierProxy& carrier);
     void markShapeDirty(BodyProxy& body);
     void refreshBodyShape(BodyProxy& body);
     void applyBodySettings(BodyProxy& body);
@@ -321,6 +422,15 @@ class PhysicsScene {
     std::vector<const btCollisionObject*> bodyObjects_;
     std::vector<ColliderProxy*> pending_;
     std::vector<BodyProxy*> dirtyBodies_;
+    // Carriers by the frame they ride with (looked up only; never walked).
+    std::vector<std::unique_ptr<CarrierProxy>> carriers_;
+    std::unordered_map<const Transform*, CarrierProxy*> carrierOf_;
+    // Kinematic bodies with a parent that ride no carrier yet, in the order they came.
+    std::vector<BodyProxy*> carryCandidates_;
+    bool carrying_ = true;
+    // A carrier its last rider left while the sync walked the entries is dropped after it.
+    bool carriersEmptied_ = false;
+    bool walking_ = false;
     std::uint64_t seenHierarchy_ = 0;
     // The sync's walk, rebuilt after bodies or colliders join, leave or change bodies.
     std::vector<SyncEntry> syncOrder_;
