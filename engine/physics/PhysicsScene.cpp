@@ -988,7 +988,11 @@ Vec3 worldScaleOf(const Transform& transform) {
 }  // namespace
 
 void PhysicsScene::makeBulletBody(BodyProxy& body, const btTransform& frame) {
-    body.compound = std::make_unique<btCompoundShape>();
+    // A carrier's compound keeps no tree of its children: Bullet then meets them in their own
+    // order (the riders', as they joined) rather than in one set by the tree's shape, which is
+    // nearer to how it met the riders' own bodies (a dynamic body touching two parts of one
+    // character has its contacts solved in that order). It spares the tree's memory too.
+    body.compound = std::make_unique<btCompoundShape>(body.rigidBody != nullptr);
     btRigidBody::btRigidBodyConstructionInfo info(body.rigidBody ? body.mass : 0.0f, nullptr,
                                                   body.compound.get());
     body.body = std::make_unique<btRigidBody>(info);
