@@ -1020,20 +1020,50 @@ void PhysicsScene::dropBulletBody(BodyProxy& body) {
     body.behind = false;
 }
 
-CarrierProxy& PhysicsScene::makeCarrier(const Transform& frame, float rollingFriction) {
+CarrierProxy& PhysicsScene::makeCarrier(const Transform& frame, BodyProxy& founder) {
     auto owned = std::make_unique<CarrierProxy>();
     CarrierProxy& carrier = *owned;
     carrier.transform = &frame;
     carrier.carrierIndex = static_cast<std::uint32_t>(carriers_.size());
     carrier.kinematic = true;
     carrier.useGravity = false;
-    carrier.rollingFriction = rollingFriction;
+    carrier.rollingFriction = founder.rigidBody->rollingFriction;
     carrier.frameScale = worldScaleOf(frame);
     const auto [position, rotation] = frame.worldPose();
     carrier.movingLastStep = true;
     carrier.writtenPosition = carrier.stepPosition = position;
     carrier.writtenRotation = carrier.stepRotation = rotation;
-    makeBulletBody(carrier, toTransform(position, rotation));
+    const btTransform pose = toTransform(position, rotation);
+    if (founder.body) {
+        // The founder's Bullet body becomes the carrier's (it rejoins the world as the carrier):
+        // a crowd's members then make one Bullet body each, and free none while they are built,
+        // which would leave holes the next member's objects scatter into.
+        for (ColliderProxy* rider = founder.firstRider; rider; rider = rider->nextRider) {
+            if (rider->placement == Placement::Child) {
+                detach(*rider);
+                markPending(*rider);
+            }
+        }
+        btRigidBody* b = founder.body.get();
+        dynamics_->removeRigidBody(b);
+        bodyObjects_.erase(std::lower_bound(bodyObjects_.begin(), bodyObjects_.end(), b));
+        carrier.body = std::move(founder.body);
+        // A compound of the carrier's kind, made where the founder's was (freed just before).
+        founder.compound.reset();
+        carrier.compound = std::make_unique<btCompoundShape>(false);
+        b->setCollisionShape(carrier.compound.get());
+        founder.behind = false;
+        b->setUserPointer(&carrier);
+        b->setWorldTransform(pose);
+        b->setInterpolationWorldTransform(pose);
+        b->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
+        b->setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
+        applyBodySettings(carrier);
+        addBodyToWorld(carrier);
+        bodyObjects_.insert(std::upper_bound(bodyObjects_.begin(), bodyObjects_.end(), b), b);
+    } else {
+        makeBulletBody(carrier, pose);
+    }
     markShapeDirty(carrier);
     carrierOf_[&frame] = &carrier;
     carriers_.push_back(std::move(owned));
@@ -1122,7 +1152,7 @@ bool PhysicsScene::tryRide(BodyProxy& body) {
         if (!partner) {
             return false;
         }
-        carrier = &makeCarrier(frame, body.rigidBody->rollingFriction);
+        carrier = &makeCarrier(frame, *partner);
         joinCarrier(*partner, *carrier);
     }
     joinCarrier(body, *carrier);
@@ -1445,16 +1475,6 @@ void PhysicsScene::rebuildSyncOrder() {
             noteColliderSynced(entry, proxy);
         }
     };
-    // Carriers first: a step that changes a frame's scale poses its children in the carrier anew
-    // before their own syncs compare against it.
-    for (const auto& owned : carriers_) {
-        SyncEntry& entry = syncOrder_.emplace_back();
-        entry.transform = owned->transform;
-        entry.proxy = owned.get();
-        entry.body = true;
-        entry.carrier = true;
-        noteCarrierSynced(entry, *owned);
-    }
     for (const auto& owned : bodies_) {
         BodyProxy& body = *owned;
         SyncEntry& entry = syncOrder_.emplace_back();
@@ -1471,6 +1491,19 @@ void PhysicsScene::rebuildSyncOrder() {
         if (standsAlone_[i]) {
             addCollider(*colliders_[i], false);
         }
+    }
+    // The carriers last, on their own: a standing crowd's walk reads each member's transforms in
+    // one run (with a carrier's entry before its riders, the walk of a standing crowd of
+    // 10,000 took half as long again). The order is free: a rider's collider poses itself in
+    // its carrier from the transforms as they are, and so does a carrier whose frame's scale
+    // changed.
+    for (const auto& owned : carriers_) {
+        SyncEntry& entry = syncOrder_.emplace_back();
+        entry.transform = owned->transform;
+        entry.proxy = owned.get();
+        entry.body = true;
+        entry.carrier = true;
+        noteCarrierSynced(entry, *owned);
     }
 }
 

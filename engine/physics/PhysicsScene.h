@@ -372,7 +372,9 @@ class PhysicsScene {
     // --- carriers ---
     void makeBulletBody(BodyProxy& body, const btTransform& frame);
     void dropBulletBody(BodyProxy& body);
-    CarrierProxy& makeCarrier(const Transform& frame, float rollingFriction);
+    /// `founder`: the body that joins first; the carrier takes over its Bullet body if it has
+    /// one.
+    CarrierProxy& makeCarrier(const Transform& frame, BodyProxy& founder);
     /// Whether a body may ride a carrier of its parent now (kinematic, with a parent, carrying on).
     bool mayRide(const BodyProxy& body) const;
     /// Whether a carried body still rides as it joined.
