@@ -356,8 +356,8 @@ ColliderProxy* PhysicsScene::childAt(const BodyProxy& body, int childIndex) {
     if (body.rigidBody) {
         return find(body);
     }
-    for (const BodyProxy* rider : static_cast<const CarrierProxy&>(body).riders) {
-        if (ColliderProxy* found = find(*rider)) {
+    for (const BodyProxy* member : static_cast<const CarrierProxy&>(body).members) {
+        if (ColliderProxy* found = find(*member)) {
             return found;
         }
     }
@@ -695,8 +695,8 @@ LayerMask PhysicsScene::childLayers(const BodyProxy& body) {
         return layersOf(body);
     }
     LayerMask layers = 0;
-    for (const BodyProxy* rider : static_cast<const CarrierProxy&>(body).riders) {
-        layers |= layersOf(*rider);
+    for (const BodyProxy* member : static_cast<const CarrierProxy&>(body).members) {
+        layers |= layersOf(*member);
     }
     return layers;
 }
@@ -989,8 +989,8 @@ Vec3 worldScaleOf(const Transform& transform) {
 
 void PhysicsScene::makeBulletBody(BodyProxy& body, const btTransform& frame) {
     // A carrier's compound keeps no tree of its children: Bullet then meets them in their own
-    // order (the riders', as they joined) rather than in one set by the tree's shape, which is
-    // nearer to how it met the riders' own bodies (a dynamic body touching two parts of one
+    // order (the members', as they joined) rather than in one set by the tree's shape, which is
+    // nearer to how it met the members' own bodies (a dynamic body touching two parts of one
     // character has its contacts solved in that order). It spares the tree's memory too.
     body.compound = std::make_unique<btCompoundShape>(body.rigidBody != nullptr);
     btRigidBody::btRigidBodyConstructionInfo info(body.rigidBody ? body.mass : 0.0f, nullptr,
@@ -1038,12 +1038,7 @@ CarrierProxy& PhysicsScene::makeCarrier(const Transform& frame, BodyProxy& found
         // The founder's Bullet body becomes the carrier's (it rejoins the world as the carrier):
         // a crowd's members then make one Bullet body each, and free none while they are built,
         // which would leave holes the next member's objects scatter into.
-        for (ColliderProxy* rider = founder.firstRider; rider; rider = rider->nextRider) {
-            if (rider->placement == Placement::Child) {
-                detach(*rider);
-                markPending(*rider);
-            }
-        }
+        releaseChildren(founder);
         btRigidBody* b = founder.body.get();
         dynamics_->removeRigidBody(b);
         bodyObjects_.erase(std::lower_bound(bodyObjects_.begin(), bodyObjects_.end(), b));
@@ -1072,7 +1067,7 @@ CarrierProxy& PhysicsScene::makeCarrier(const Transform& frame, BodyProxy& found
 }
 
 void PhysicsScene::dropCarrier(CarrierProxy& carrier) {
-    assert(carrier.riders.empty());
+    assert(carrier.members.empty());
     if (carrier.shapeDirty) {
         std::erase(dirtyBodies_, &carrier);
     }
@@ -1090,7 +1085,7 @@ void PhysicsScene::dropCarrier(CarrierProxy& carrier) {
 void PhysicsScene::dropEmptyCarriers() {
     carriersEmptied_ = false;
     for (std::size_t i = carriers_.size(); i-- > 0;) {
-        if (carriers_[i]->riders.empty()) {
+        if (carriers_[i]->members.empty()) {
             dropCarrier(*carriers_[i]);
         }
     }
@@ -1139,7 +1134,7 @@ bool PhysicsScene::tryRide(BodyProxy& body) {
     CarrierProxy* carrier = nullptr;
     if (const auto found = carrierOf_.find(&frame); found != carrierOf_.end()) {
         carrier = found->second;
-        if (carrier->riders.empty()) {
+        if (carrier->members.empty()) {
             dropCarrier(*carrier);  // left by its last rider during a walk: made anew below
             carrier = nullptr;
         }
@@ -1159,35 +1154,33 @@ bool PhysicsScene::tryRide(BodyProxy& body) {
     return true;
 }
 
-void PhysicsScene::joinCarrier(BodyProxy& body, CarrierProxy& carrier) {
-    // Its solid colliders move into the carrier's compound at the next flush.
+void PhysicsScene::releaseChildren(BodyProxy& body) {
     for (ColliderProxy* rider = body.firstRider; rider; rider = rider->nextRider) {
         if (rider->placement == Placement::Child) {
             detach(*rider);
             markPending(*rider);
         }
     }
+}
+
+void PhysicsScene::joinCarrier(BodyProxy& body, CarrierProxy& carrier) {
+    releaseChildren(body);
     if (body.body) {
         dropBulletBody(body);
     }
     body.carrier = &carrier;
     body.carriedVersion = body.transform->version();
-    carrier.riders.push_back(&body);
+    carrier.members.push_back(&body);
     syncOrderStale_ = true;
 }
 
 void PhysicsScene::leaveCarrier(BodyProxy& body, bool keepInWorld) {
     CarrierProxy& carrier = *body.carrier;
-    for (ColliderProxy* rider = body.firstRider; rider; rider = rider->nextRider) {
-        if (rider->placement == Placement::Child) {
-            detach(*rider);
-            markPending(*rider);
-        }
-    }
-    std::erase(carrier.riders, &body);
+    releaseChildren(body);
+    std::erase(carrier.members, &body);
     body.carrier = nullptr;
     syncOrderStale_ = true;
-    if (carrier.riders.empty()) {
+    if (carrier.members.empty()) {
         if (walking_) {
             carriersEmptied_ = true;
         } else {
@@ -1243,9 +1236,9 @@ void PhysicsScene::setCarrying(bool on) {
     carrying_ = on;
     if (!on) {
         while (!carriers_.empty()) {
-            const std::vector<BodyProxy*> riders = carriers_.back()->riders;
-            for (BodyProxy* rider : riders) {
-                leaveCarrier(*rider, true);
+            const std::vector<BodyProxy*> members = carriers_.back()->members;
+            for (BodyProxy* member : members) {
+                leaveCarrier(*member, true);
             }
         }
         for (BodyProxy* body : carryCandidates_) {
@@ -1262,7 +1255,7 @@ void PhysicsScene::setCarrying(bool on) {
 }
 
 void PhysicsScene::syncCarrier(CarrierProxy& carrier, float stepSeconds, std::uint64_t version) {
-    if (carrier.riders.empty() ||
+    if (carrier.members.empty() ||
         (version == carrier.seenVersion &&
          (stepSeconds <= 0.0f ||
           (!carrier.movingLastStep && carrier.writtenPosition == carrier.stepPosition &&
@@ -1274,8 +1267,8 @@ void PhysicsScene::syncCarrier(CarrierProxy& carrier, float stepSeconds, std::ui
     // The children's poses in the frame hold its scale.
     if (const Vec3 scale = worldScaleOf(*carrier.transform); scale != carrier.frameScale) {
         carrier.frameScale = scale;
-        for (const BodyProxy* rider : carrier.riders) {
-            for (ColliderProxy* c = rider->firstRider; c; c = c->nextRider) {
+        for (const BodyProxy* member : carrier.members) {
+            for (ColliderProxy* c = member->firstRider; c; c = c->nextRider) {
                 if (c->placement == Placement::Child) {
                     carrier.compound->updateChildTransform(c->childIndex, carrierPose(*c), false);
                 }
@@ -1493,7 +1486,7 @@ void PhysicsScene::rebuildSyncOrder() {
         }
     }
     // The carriers last, on their own: a standing crowd's walk reads each member's transforms in
-    // one run (with a carrier's entry before its riders, the walk of a standing crowd of
+    // one run (with a carrier's entry before its members, the walk of a standing crowd of
     // 10,000 took half as long again). The order is free: a rider's collider poses itself in
     // its carrier from the transforms as they are, and so does a carrier whose frame's scale
     // changed.
@@ -1587,7 +1580,7 @@ void PhysicsScene::syncChanged(float stepSeconds) {
 }
 
 void PhysicsScene::sync(float stepSeconds) {
-    // A carrier's frame may be gone with its riders.
+    // A carrier's frame may be gone with its members.
     if (carriersEmptied_) {
         dropEmptyCarriers();
     }

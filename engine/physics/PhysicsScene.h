@@ -158,12 +158,12 @@ static_assert(sizeof(BodyProxy) == 192, "a body's proxy fills three cache lines"
 /// One Bullet body for kinematic rigid bodies that ride together: those whose objects are
 /// children of one parent (the carrier's frame) and keep their local poses, with the same
 /// rolling friction (the one setting of a kinematic body a contact reads). Its compound holds the
-/// solid colliders of all its riders, posed in the frame's space; each rider keeps its own proxy,
+/// solid colliders of all its members, posed in the frame's space; each member keeps its own proxy,
 /// pose, velocity and colliders (whose `attached` stays the rider), and only lacks a Bullet body
 /// of its own. A crowd's hit parts so cost one Bullet body, compound and broadphase entry per
 /// member of the crowd.
 ///
-/// What Bullet computes against a carrier is not bit for bit what it computes against the riders'
+/// What Bullet computes against a carrier is not bit for bit what it computes against the members'
 /// own bodies: a dynamic body touching a carried part meets the carrier's velocity at the contact
 /// point (v + w x r about the frame, equal to the part's own up to rounding) and the child's pose
 /// composed in the frame, and the broadphase's tree and pair order differ. Queries do not use
@@ -176,8 +176,8 @@ struct CarrierProxy final : BodyProxy {
     Vec3 frameScale{1.0f};
     /// Position in the scene's list of carriers.
     std::uint32_t carrierIndex = 0;
-    /// The riders, in the order they joined.
-    std::vector<BodyProxy*> riders;
+    /// The bodies it carries, in the order they joined.
+    std::vector<BodyProxy*> members;
 };
 
 /// What the per-step sync compares to tell a body or a collider that is as the last sync left
@@ -271,7 +271,7 @@ class PhysicsScene {
     std::size_t carriedBodyCount() const {
         std::size_t count = 0;
         for (const auto& carrier : carriers_) {
-            count += carrier->riders.size();
+            count += carrier->members.size();
         }
         return count;
     }
@@ -298,8 +298,8 @@ class PhysicsScene {
     static ColliderProxy* colliderAt(const btCollisionObject* object, int childIndex);
 
     /// Calls `visit(collider, worldPose)` for each solid collider a body's Bullet object holds,
-    /// until it returns false: a body's compound children in their order, or a carrier's riders'
-    /// children rider by rider, each posed from its rider's own frame.
+    /// until it returns false: a body's compound children in their order, or a carrier's members'
+    /// children member by member, each posed from its member's own frame.
     template <class Visit>
     static void forEachChild(const BodyProxy& body, Visit&& visit) {
         if (body.rigidBody) {
@@ -312,9 +312,9 @@ class PhysicsScene {
             }
             return;
         }
-        for (const BodyProxy* rider : static_cast<const CarrierProxy&>(body).riders) {
-            const btTransform frame = frameOf(*rider);
-            for (ColliderProxy* c = rider->firstRider; c; c = c->nextRider) {
+        for (const BodyProxy* member : static_cast<const CarrierProxy&>(body).members) {
+            const btTransform frame = frameOf(*member);
+            for (ColliderProxy* c = member->firstRider; c; c = c->nextRider) {
                 if (c->placement == Placement::Child && !visit(*c, frame * c->pose)) {
                     return;
                 }
@@ -370,6 +370,9 @@ class PhysicsScene {
     static btTransform carrierPose(const ColliderProxy& proxy);
 
     // --- carriers ---
+    /// Takes the body's solid colliders out of the compound that holds them; the next flush
+    /// places them again, in the compound that holds them then.
+    void releaseChildren(BodyProxy& body);
     void makeBulletBody(BodyProxy& body, const btTransform& frame);
     void dropBulletBody(BodyProxy& body);
     /// `founder`: the body that joins first; the carrier takes over its Bullet body if it has
@@ -424,8 +427,8 @@ class PhysicsScene {
     std::vector<const btCollisionObject*> bodyObjects_;
     std::vector<ColliderProxy*> pending_;
     std::vector<BodyProxy*> dirtyBodies_;
-    // Carriers by the frame they ride with (looked up only; never walked).
     std::vector<std::unique_ptr<CarrierProxy>> carriers_;
+    // Carriers by the frame they ride with (looked up only, never walked).
     std::unordered_map<const Transform*, CarrierProxy*> carrierOf_;
     // Kinematic bodies with a parent that ride no carrier yet, in the order they came.
     std::vector<BodyProxy*> carryCandidates_;
