@@ -34,7 +34,7 @@ void BM_RecordCrowdFrame(benchmark::State& state) {
     }
     std::ostringstream silent;
     zsim::Reporter reporter(w.world, silent, true);
-    zsim::Recorder recorder(w.world, reporter);
+    zsim::Recorder recorder(w.world, reporter, true);
     nlohmann::json header = zsim::Recorder::header();
     header["options"] = {
         {"seed", 4}, {"maxSeconds", 10.0}, {"seconds", 10.0}, {"standStill", false}};

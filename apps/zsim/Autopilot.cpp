@@ -8,7 +8,6 @@
 #include "apps/zsim/Reporter.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
-#include "engine/navigation/NavigationWorld.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
@@ -378,7 +377,8 @@ std::vector<Autopilot::MarkerOnTheGround> Autopilot::markersOnTheGround() const 
 void Autopilot::walkTowards(engine::Vec3 from, engine::Vec3 goal) {
     const double now = world_.time().realTimeSinceStart;
     if (route_.empty() || now - routePlannedAt_ > kReplanSeconds) {
-        route_ = world_.service<engine::NavigationWorld>().findPath(from, goal).corners;
+        auto path = pathOf(from, goal);
+        route_ = path ? std::move(path->corners) : std::vector<engine::Vec3>();
         routePlannedAt_ = now;
         if (route_.empty()) {
             route_.push_back(goal);
@@ -451,8 +451,18 @@ std::optional<engine::Vec3> Autopilot::currentObjective(engine::Vec3 position) {
 }
 
 bool Autopilot::wayIsShut(engine::Vec3 from, engine::Vec3 goal) {
-    return world_.service<engine::NavigationWorld>().findPath(from, goal).status ==
-           engine::NavPathStatus::Partial;
+    const auto path = pathOf(from, goal);
+    return path && path->status == engine::NavPathStatus::Partial;
+}
+
+std::optional<engine::NavPath> Autopilot::pathOf(engine::Vec3 from, engine::Vec3 goal) {
+    // A question to a mesh nothing has built yet would build it: the autopilot would change the
+    // world it only looks at, and a replay (which has no autopilot) would differ from its run.
+    auto* nav = world_.findService<engine::NavigationWorld>();
+    if (!nav || nav->meshRevision() == 0) {
+        return std::nullopt;
+    }
+    return nav->findPath(from, goal);
 }
 
 bool Autopilot::pressButtonWithinReach(engine::Vec3 position) {

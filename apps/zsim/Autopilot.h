@@ -8,6 +8,7 @@
 #include "apps/zsim/HumanTraits.h"
 #include "apps/zsim/RunOptions.h"
 #include "engine/core/Math.h"
+#include "engine/navigation/NavigationWorld.h"
 
 namespace engine {
 class World;
@@ -81,6 +82,8 @@ class Autopilot {
     void followObjectives(engine::Vec3 position);
     std::optional<engine::Vec3> currentObjective(engine::Vec3 position);
     bool wayIsShut(engine::Vec3 from, engine::Vec3 goal);
+    /// The way from `from` to `goal`; none before the game has built its navigation mesh.
+    std::optional<engine::NavPath> pathOf(engine::Vec3 from, engine::Vec3 goal);
     bool pressButtonWithinReach(engine::Vec3 position);
 
     // Touches: an object in the level is pressed with a second finger while the first holds the

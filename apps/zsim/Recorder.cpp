@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "apps/zsim/Reporter.h"
+#include "engine/content/ContentCache.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/World.h"
 #include "engine/debug/DebugDraw.h"
@@ -123,8 +124,11 @@ std::string tintHex(engine::Color c) {
 
 }  // namespace
 
-Recorder::Recorder(engine::World& world, const Reporter& reporter)
-    : world_(world), reporter_(reporter) {
+Recorder::Recorder(engine::World& world, const Reporter& reporter, bool downloads)
+    : world_(world), reporter_(reporter), downloads_(downloads) {
+    if (downloads_) {
+        world_.service<engine::ContentCache>().keepEvents();
+    }
     drawListener_ = world_.service<engine::DebugDraw>().listen(
         [this](std::uint64_t, std::span<const engine::DebugShape> shapes) {
             for (const engine::DebugShape& shape : shapes) {
@@ -142,7 +146,8 @@ Recorder::~Recorder() {
 
 nlohmann::json Recorder::header() {
     return {{"format", "zsim-replay"},       {"version", 1},    {"frameSeconds", 1.0 / 60.0},
-            {"digestFrames", kDigestFrames}, {"kinds", kKinds}, {"states", kStates}};
+            {"digestFrames", kDigestFrames}, {"kinds", kKinds}, {"states", kStates},
+            {"contentEvents", true}};
 }
 
 void Recorder::beforeStep() {
@@ -273,6 +278,11 @@ std::string Recorder::afterStep() {
         meta["in"] = std::move(frameInput_);
     }
     frameInput_ = nlohmann::json::object();
+    if (downloads_) {
+        if (auto events = world_.service<engine::ContentCache>().takeEvents(); !events.empty()) {
+            meta["dl"] = encodeContentEvents(events);
+        }
+    }
 
     writeLevel(meta);
 

@@ -30,7 +30,9 @@ class Reporter;
 /// ammunition), the panels, the HUD markers, the shots fired, the debug drawing
 /// (engine::DebugDraw), the frame's log lines, the level (colliders, triggers, walking points, the
 /// navigation mesh's outline) when it changes, and every 60 frames (a second of game time) the
-/// world's digest and the entities' changed fields.
+/// world's digest and the entities' changed fields. With `downloads`, it also keeps what the game
+/// saw of the content cache (engine::ContentEvent) as the frame's "dl" list: an input of the run,
+/// since a download's progress comes from the network (recordings made before it have none).
 ///
 /// The same inputs give the same frames byte for byte, which is what `zsim replay --verify`
 /// checks.
@@ -38,12 +40,13 @@ class Recorder {
   public:
     static constexpr std::uint64_t kDigestFrames = 60;
 
-    Recorder(engine::World& world, const Reporter& reporter);
+    Recorder(engine::World& world, const Reporter& reporter, bool downloads);
     ~Recorder();
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
-    /// The header of a recording of this kind (the options come from the caller).
+    /// The header of a recording of this kind (the options come from the caller). Its
+    /// "contentEvents" says that the frames carry the downloads.
     static nlohmann::json header();
 
     /// Notes the input the player set for the frame about to run.
@@ -72,6 +75,7 @@ class Recorder {
 
     engine::World& world_;
     const Reporter& reporter_;
+    bool downloads_;
     engine::WorldDigest digest_;
     InputEncoder input_;
     nlohmann::json frameInput_;
@@ -79,7 +83,9 @@ class Recorder {
     std::map<std::uint32_t, Tracked> tracked_;
     std::uint32_t nextId_ = 0;
     std::string scene_;
-    std::uint64_t navRevision_ = ~0ull;
+    // Revision 0 is no mesh yet: a navigation service that only a reader made (the autopilot asks
+    // it for paths, a replay has no autopilot) is not a mesh to draw, or the two would differ.
+    std::uint64_t navRevision_ = 0;
     nlohmann::json hud_, panels_, markers_;
     std::map<std::uint32_t, int> magazines_;
     engine::LogCursor log_;

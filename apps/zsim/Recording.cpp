@@ -6,6 +6,7 @@
 
 #include "apps/zsim/Recorder.h"
 #include "apps/zsim/Session.h"
+#include "engine/content/ContentCache.h"
 #include "engine/core/World.h"
 
 namespace zsim {
@@ -16,7 +17,8 @@ nlohmann::json optionsJson(const RunOptions& o) {
     nlohmann::json j = {{"seed", o.seed},
                         {"maxSeconds", o.maxSeconds},
                         {"seconds", o.seconds},
-                        {"standStill", o.standStill}};
+                        {"standStill", o.standStill},
+                        {"offline", o.offline}};
     if (o.scene) {
         j["scene"] = *o.scene;
     }
@@ -76,11 +78,15 @@ std::string differences(const ReplayFrame& recorded, const ReplayFrame& replayed
 
 }  // namespace
 
-RunResult recordRun(const RunOptions& options, const std::filesystem::path& file,
-                    std::ostream& out) {
+nlohmann::json recordingHeader(const RunOptions& options) {
     nlohmann::json header = Recorder::header();
     header["options"] = optionsJson(options);
-    ReplayWriter writer(file, header);
+    return header;
+}
+
+RunResult recordRun(const RunOptions& options, const std::filesystem::path& file,
+                    std::ostream& out) {
+    ReplayWriter writer(file, recordingHeader(options));
     Session session(options, out);
     session.recordFrames([&](const std::string& record) {
         writer.add(record);
@@ -159,42 +165,67 @@ RunOptions recordedOptions(const Replay& replay, const RunOptions& local) {
     }
     o.buildList = local.buildList;
     o.cacheDir = local.cacheDir;
-    o.offline = local.offline;
+    // Whether the network could be reached is what the game saw; recordings made before it was
+    // kept take it from this machine's command line.
+    o.offline = replay.header["options"].value("offline", local.offline);
     o.quiet = true;
     return o;
 }
 
 VerifyResult verifyReplay(const Replay& replay, const RunOptions& local) {
     const RunOptions options = recordedOptions(replay, local);
+    const bool downloads = replay.header.value("contentEvents", false);
     std::vector<engine::InputState> inputs;
+    std::vector<engine::ContentEvent> events;
     std::vector<ReplayFrame> recorded;
     InputDecoder decoder;
     for (const std::string& record : replay.frames) {
         recorded.push_back(ReplayFrame::decode(record));
-        inputs.push_back(
-            decoder.decode(recorded.back().meta.value("in", nlohmann::json::object())));
+        const nlohmann::json& meta = recorded.back().meta;
+        try {
+            inputs.push_back(decoder.decode(meta.value("in", nlohmann::json::object())));
+            if (downloads && meta.contains("dl")) {
+                std::vector<engine::ContentEvent> frameEvents = decodeContentEvents(meta["dl"]);
+                events.insert(events.end(), std::make_move_iterator(frameEvents.begin()),
+                              std::make_move_iterator(frameEvents.end()));
+            }
+        } catch (const ReplayError& e) {
+            throw ReplayError(fmt::format("frame {} (record {}): {}", meta.value("f", 0),
+                                          recorded.size(), e.what()));
+        }
     }
     VerifyResult result;
     std::ostringstream silent;
     Session session(options, silent);
     session.replayInputs(std::move(inputs));
+    if (downloads) {
+        session.replayDownloads(std::move(events));
+    }
+    const std::string& heldFault = session.world().service<engine::ContentCache>().holdFault();
     std::size_t index = 0;
-    session.recordFrames([&](const std::string& record) {
-        const ReplayFrame replayed = ReplayFrame::decode(record);
-        if (index >= recorded.size()) {
-            result.firstDifference = replayed.meta.value("f", std::uint64_t{0});
-            result.what = "the replay runs past the end of the recording";
-            return false;
-        }
-        const ReplayFrame& expected = recorded[index++];
-        result.digests += expected.meta.contains("digest") ? 1 : 0;
-        if (record != replay.frames[index - 1]) {
-            result.firstDifference = expected.meta.value("f", std::uint64_t{0});
-            result.what = differences(expected, replayed);
-            return false;
-        }
-        return true;
-    });
+    session.recordFrames(
+        [&](const std::string& record) {
+            const ReplayFrame replayed = ReplayFrame::decode(record);
+            if (!heldFault.empty()) {
+                result.firstDifference = replayed.meta.value("f", std::uint64_t{0});
+                result.what = "the downloads: " + heldFault;
+                return false;
+            }
+            if (index >= recorded.size()) {
+                result.firstDifference = replayed.meta.value("f", std::uint64_t{0});
+                result.what = "the replay runs past the end of the recording";
+                return false;
+            }
+            const ReplayFrame& expected = recorded[index++];
+            result.digests += expected.meta.contains("digest") ? 1 : 0;
+            if (record != replay.frames[index - 1]) {
+                result.firstDifference = expected.meta.value("f", std::uint64_t{0});
+                result.what = differences(expected, replayed);
+                return false;
+            }
+            return true;
+        },
+        downloads);
     session.run();
     result.frames = index;
     if (!result.firstDifference && index < recorded.size()) {

@@ -14,13 +14,16 @@
 
 namespace zsim {
 
+/// The header of a recording of a run with `options` (Recorder::header and the options).
+nlohmann::json recordingHeader(const RunOptions& options);
+
 /// Plays a run as `options` say and writes its recording to `file` (see Recorder); prints the
 /// run's lines and summary on `out`. Throws ReplayError when the file cannot be written.
 RunResult recordRun(const RunOptions& options, const std::filesystem::path& file,
                     std::ostream& out);
 
-/// The options a recording was made with, on this machine's content: the build list, the
-/// content cache and --offline come from `local`.
+/// The options a recording was made with, on this machine's content: the build list and the
+/// content cache come from `local`, and --offline too for a recording that does not say.
 RunOptions recordedOptions(const Replay& replay, const RunOptions& local);
 
 struct VerifyResult {
@@ -34,8 +37,12 @@ struct VerifyResult {
 
 /// Plays the recording's inputs again, without the autopilot, and compares every frame it
 /// makes with the recorded one: the digest each second, the entities and what the HUD shows
-/// each frame. A run that downloaded a level pack repeats only once the pack is in the cache
-/// (how many frames a download takes is up to the machine): record with a warm cache.
+/// each frame. The content cache is held to what the recorded run saw of it (see
+/// engine::ContentCache::holdTo), so a run that downloaded a level pack repeats from a cold cache
+/// too: the replay takes the pack from the cache or fetches it, and shows it at the recorded
+/// frame. Recordings made before downloads were kept (no "contentEvents" in their header) replay
+/// with the cache working on its own, so they repeat only from a warm cache. Throws ReplayError
+/// on a damaged frame, naming it.
 VerifyResult verifyReplay(const Replay& replay, const RunOptions& local);
 
 /// `zsim --record FILE`: the run, its summary and where the recording went. Returns the exit

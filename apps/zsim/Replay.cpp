@@ -1,7 +1,9 @@
 #include "apps/zsim/Replay.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <limits>
 #include <map>
 
 #include <fmt/format.h>
@@ -304,6 +306,181 @@ engine::InputState InputDecoder::decode(const nlohmann::json& changes) {
         throw ReplayError(fmt::format("input record: {}", e.what()));
     }
     return state_;
+}
+
+// --- what the game saw of the content cache ------------------------------------------------
+
+namespace {
+
+using engine::ContentEvent;
+
+constexpr std::array kEventKinds{ContentEvent::Kind::Ready, ContentEvent::Kind::Fetch,
+                                 ContentEvent::Kind::Clear, ContentEvent::Kind::Poll};
+constexpr std::array kLevels{engine::LogLevel::Info, engine::LogLevel::Warning,
+                             engine::LogLevel::Error};
+constexpr std::array kLevelNames{"info", "warning", "error"};
+
+nlohmann::json stateJson(const engine::FetchState& s) {
+    return {s.done, s.fromCache, s.hasPack, s.bytes, s.progress, s.error};
+}
+
+// The typed readers say which key of which event is wrong.
+const nlohmann::json& member(const nlohmann::json& event, const char* key) {
+    if (!event.contains(key)) {
+        throw ReplayError(fmt::format("\"{}\" is missing", key));
+    }
+    return event[key];
+}
+
+std::uint64_t unsignedOf(const nlohmann::json& value, const char* what) {
+    if (!value.is_number_unsigned()) {
+        throw ReplayError(fmt::format("{} is not a whole number", what));
+    }
+    return value.get<std::uint64_t>();
+}
+
+std::uint32_t smallOf(const nlohmann::json& value, const char* what) {
+    const std::uint64_t v = unsignedOf(value, what);
+    if (v > std::numeric_limits<std::uint32_t>::max()) {
+        throw ReplayError(fmt::format("{} is out of range", what));
+    }
+    return static_cast<std::uint32_t>(v);
+}
+
+bool flagOf(const nlohmann::json& value, const char* what) {
+    if (!value.is_boolean()) {
+        throw ReplayError(fmt::format("{} is not true or false", what));
+    }
+    return value.get<bool>();
+}
+
+std::string textOf(const nlohmann::json& value, const char* what) {
+    if (!value.is_string()) {
+        throw ReplayError(fmt::format("{} is not a text", what));
+    }
+    return value.get<std::string>();
+}
+
+engine::FetchState stateOf(const nlohmann::json& j) {
+    if (!j.is_array() || j.size() != 6) {
+        throw ReplayError("a fetch's state is not [done, fromCache, pack, bytes, progress, error]");
+    }
+    engine::FetchState s;
+    s.done = flagOf(j[0], "its done flag");
+    s.fromCache = flagOf(j[1], "its from-cache flag");
+    s.hasPack = flagOf(j[2], "its pack flag");
+    s.bytes = unsignedOf(j[3], "its byte count");
+    if (!j[4].is_number() || !(j[4].get<double>() >= 0.0 && j[4].get<double>() <= 1.0)) {
+        throw ReplayError("its progress is not a number from 0 to 1");
+    }
+    s.progress = j[4].get<float>();
+    s.error = textOf(j[5], "its error");
+    return s;
+}
+
+}  // namespace
+
+nlohmann::json encodeContentEvents(const std::vector<engine::ContentEvent>& events) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const ContentEvent& e : events) {
+        nlohmann::json j = {{"c", engine::contentEventName(e.kind)}, {"f", e.frame}};
+        switch (e.kind) {
+            case ContentEvent::Kind::Ready:
+            case ContentEvent::Kind::Clear:
+                j["r"] = e.answer;
+                break;
+            case ContentEvent::Kind::Fetch:
+                j["url"] = e.address;
+                j["v"] = e.version;
+                j["id"] = e.request;
+                j["s"] = stateJson(e.state);
+                break;
+            case ContentEvent::Kind::Poll:
+                j["ch"] = nlohmann::json::array();
+                for (const auto& [request, state] : e.changes) {
+                    j["ch"].push_back({request, stateJson(state)});
+                }
+                break;
+        }
+        if (!e.lines.empty()) {
+            j["log"] = nlohmann::json::array();
+            for (const ContentEvent::Line& line : e.lines) {
+                j["log"].push_back({kLevelNames[static_cast<std::size_t>(line.level)], line.text});
+            }
+        }
+        list.push_back(std::move(j));
+    }
+    return list;
+}
+
+std::vector<engine::ContentEvent> decodeContentEvents(const nlohmann::json& list) {
+    if (!list.is_array()) {
+        throw ReplayError("the download record is not a list");
+    }
+    std::vector<ContentEvent> events;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const nlohmann::json& j = list[i];
+        try {
+            if (!j.is_object()) {
+                throw ReplayError("it is not an object");
+            }
+            ContentEvent e;
+            const std::string kind = textOf(member(j, "c"), "\"c\"");
+            const auto* found = std::find_if(kEventKinds.begin(), kEventKinds.end(), [&](auto k) {
+                return kind == engine::contentEventName(k);
+            });
+            if (found == kEventKinds.end()) {
+                throw ReplayError(fmt::format("\"{}\" is not a call of the content cache", kind));
+            }
+            e.kind = *found;
+            e.frame = unsignedOf(member(j, "f"), "its frame");
+            switch (e.kind) {
+                case ContentEvent::Kind::Ready:
+                case ContentEvent::Kind::Clear:
+                    e.answer = flagOf(member(j, "r"), "its answer");
+                    break;
+                case ContentEvent::Kind::Fetch:
+                    e.address = textOf(member(j, "url"), "its address");
+                    e.version = smallOf(member(j, "v"), "its version");
+                    e.request = smallOf(member(j, "id"), "its request number");
+                    e.state = stateOf(member(j, "s"));
+                    break;
+                case ContentEvent::Kind::Poll:
+                    if (!member(j, "ch").is_array()) {
+                        throw ReplayError("its changes are not a list");
+                    }
+                    for (const nlohmann::json& change : j["ch"]) {
+                        if (!change.is_array() || change.size() != 2) {
+                            throw ReplayError("a change is not [request, state]");
+                        }
+                        e.changes.emplace_back(smallOf(change[0], "a change's request number"),
+                                               stateOf(change[1]));
+                    }
+                    break;
+            }
+            if (j.contains("log")) {
+                if (!j["log"].is_array()) {
+                    throw ReplayError("its log lines are not a list");
+                }
+                for (const nlohmann::json& line : j["log"]) {
+                    if (!line.is_array() || line.size() != 2) {
+                        throw ReplayError("a log line is not [level, text]");
+                    }
+                    const std::string level = textOf(line[0], "a log line's level");
+                    const auto* at = std::find(kLevelNames.begin(), kLevelNames.end(), level);
+                    if (at == kLevelNames.end()) {
+                        throw ReplayError(fmt::format("\"{}\" is not a log level", level));
+                    }
+                    e.lines.push_back({kLevels[static_cast<std::size_t>(at - kLevelNames.begin())],
+                                       textOf(line[1], "a log line's text")});
+                }
+            }
+            events.push_back(std::move(e));
+        } catch (const ReplayError& e) {
+            throw ReplayError(fmt::format("download event {}: {}", i + 1, e.what()));
+        }
+    }
+    return events;
 }
 
 }  // namespace zsim

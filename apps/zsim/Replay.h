@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/content/ContentEvent.h"
 #include "engine/input/Input.h"
 
 namespace zsim {
@@ -89,5 +90,12 @@ class InputDecoder {
   private:
     engine::InputState state_;
 };
+
+/// What the game saw of the content cache during a frame (engine::ContentEvent), as a recording
+/// keeps it: a frame's "dl" list (docs/replay-format.md). It is an input of the run, as the
+/// player's input is: the download's progress comes from the network and the clock.
+nlohmann::json encodeContentEvents(const std::vector<engine::ContentEvent>& events);
+/// Throws ReplayError saying what is wrong with the list.
+std::vector<engine::ContentEvent> decodeContentEvents(const nlohmann::json& events);
 
 }  // namespace zsim

@@ -5,31 +5,19 @@
 #include <fmt/format.h>
 
 #include "apps/zsim/Recorder.h"
+#include "engine/content/ContentCache.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Button.h"
-#include "game/enemies/ZombieAI.h"
-#include "game/level/GameController.h"
-#include "game/scripting/PriorityHudMarker.h"
+#include "game/ads/RunStatics.h"
 #include "plugins/ads/AdSimulator.h"
 #include "plugins/shooter/PlayerController.h"
-#include "plugins/shooter/WeaponManager.h"
 
 namespace zsim {
 
 namespace {
 constexpr float kFrameSeconds = 1.0f / 60.0f;
-
-// The game keeps a few values class-wide, for the life of the process (the kill count, the
-// revive counter, the highest marker priority, the shot flag); a run starts them afresh as a
-// launch of the game would, so that one seed repeats in any process and after any other run.
-void resetClassWideValues() {
-    GameController::zombieKill = 0;
-    ZombieAI::TempCounter = 0.0f;
-    PriorityHudMarker::priorityValueStatic = 0;
-    shooter::WeaponManager::shoot = false;
-}
 
 std::string sceneNames(const engine::BuildList& list) {
     std::string names;
@@ -42,7 +30,9 @@ std::string sceneNames(const engine::BuildList& list) {
 }  // namespace
 
 Session::Session(RunOptions options, std::ostream& out) : options_(std::move(options)), out_(out) {
-    resetClassWideValues();
+    // A run starts the game's class-wide values afresh, as a launch of the game would, so that
+    // one seed repeats in any process and after any other run (even one whose world lives on).
+    RunStatics::resetClassWideValues();
     world_ = std::make_unique<engine::World>(options_.seed);
     world_->service<ads::AdSimulator>().setOverrides(options_.adverts);
     if (!options_.logFile.empty()) {
@@ -74,9 +64,13 @@ Session::Session(RunOptions options, std::ostream& out) : options_(std::move(opt
 
 Session::~Session() = default;
 
-void Session::recordFrames(std::function<bool(const std::string& record)> sink) {
+void Session::recordFrames(std::function<bool(const std::string& record)> sink, bool downloads) {
     recordSink_ = std::move(sink);
-    recorder_ = std::make_unique<Recorder>(*world_, *reporter_);
+    recorder_ = std::make_unique<Recorder>(*world_, *reporter_, downloads);
+}
+
+void Session::replayDownloads(std::vector<engine::ContentEvent> events) {
+    world_->service<engine::ContentCache>().holdTo(std::move(events));
 }
 
 void Session::replayInputs(std::vector<engine::InputState> inputs) {

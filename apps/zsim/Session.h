@@ -16,6 +16,7 @@
 namespace engine {
 class World;
 struct InputState;
+struct ContentEvent;
 }  // namespace engine
 
 namespace zsim {
@@ -34,17 +35,23 @@ class Session {
     engine::World& world() { return *world_; }
 
     /// Hands each frame's record (see Recorder) to `sink` as the frame ends; a sink that returns
-    /// false ends the run there. Set before run().
-    void recordFrames(std::function<bool(const std::string& record)> sink);
+    /// false ends the run there. Without `downloads` the records leave out what the game saw of
+    /// the content cache, as recordings made before it was kept do. Set before run().
+    void recordFrames(std::function<bool(const std::string& record)> sink, bool downloads = true);
     /// Plays these inputs, one a frame, instead of the autopilot; the run ends when they do.
     void replayInputs(std::vector<engine::InputState> inputs);
+    /// Holds the content cache to what a recorded run saw of it (engine::ContentCache::holdTo).
+    void replayDownloads(std::vector<engine::ContentEvent> events);
 
   private:
     RunOptions options_;
     std::ostream& out_;
     std::ofstream logFile_;
-    std::unique_ptr<engine::World> world_;
+    // Stopped after the world has gone: the world's content cache holds its connections to the
+    // server open, and the server would otherwise wait out their keep-alive time (5 s) at the
+    // end of every run that fetched a pack.
     std::unique_ptr<PackServer> packs_;
+    std::unique_ptr<engine::World> world_;
     std::unique_ptr<Reporter> reporter_;
     std::unique_ptr<Autopilot> autopilot_;
     std::unique_ptr<Recorder> recorder_;

@@ -224,8 +224,10 @@ int main(int argc, char** argv) {
     bool verify = false;
     std::optional<std::size_t> dumpFrame;
     replay->add_option("file", replayFile, "the recording")->required()->check(CLI::ExistingFile);
-    replay->add_flag("--verify", verify,
-                     "re-simulate from the inputs alone; name the first frame that differs");
+    replay->add_flag(
+        "--verify", verify,
+        "re-simulate from the recorded inputs alone (the player's and what the downloads "
+        "showed); name the first frame that differs");
     replay->add_option("--frame", dumpFrame,
                        "print what the viewer shows at this frame index (JSON) and stop");
 

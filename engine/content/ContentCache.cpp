@@ -103,6 +103,62 @@ struct ContentCache::Transfer {
     }
 };
 
+struct ContentCache::Held {
+    struct Entry {
+        std::string address;
+        std::uint32_t version = 0;
+        // What the game holds, and the replay's own fetch of its pack when it needs one.
+        std::shared_ptr<FetchRequest> shown;
+        std::shared_ptr<FetchRequest> live;
+    };
+
+    std::vector<ContentEvent> events;
+    std::size_t next = 0;
+    // By the recorded request numbers.
+    std::vector<Entry> requests;
+    std::string fault;
+    // The last line the replay's own fetches would have written: why a pack could not be had.
+    std::string lastLiveLine;
+
+    // Whether the recording shows a pack for `request` at some point from the next event on.
+    bool willHavePack(std::uint32_t request) const {
+        for (std::size_t i = next; i < events.size(); ++i) {
+            const ContentEvent& e = events[i];
+            if (e.kind == ContentEvent::Kind::Fetch && e.request == request && e.state.hasPack) {
+                return true;
+            }
+            for (const auto& [id, state] : e.changes) {
+                if (id == request && state.hasPack) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+};
+
+namespace {
+
+std::string describe(const ContentEvent* event) {
+    if (!event) {
+        return "nothing more";
+    }
+    switch (event->kind) {
+        case ContentEvent::Kind::Ready:
+            return fmt::format("whether it is ready, at frame {}", event->frame);
+        case ContentEvent::Kind::Fetch:
+            return fmt::format("a fetch of {} (version {}), at frame {}", event->address,
+                               event->version, event->frame);
+        case ContentEvent::Kind::Clear:
+            return fmt::format("a clear, at frame {}", event->frame);
+        case ContentEvent::Kind::Poll:
+            return fmt::format("a poll, at frame {}", event->frame);
+    }
+    return "?";
+}
+
+}  // namespace
+
 ContentCache::ContentCache(World& world) : world_(world) {
     initCurlOnce();
     multi_ = curl_multi_init();
@@ -114,7 +170,17 @@ ContentCache::~ContentCache() {
             curl_multi_remove_handle(asMulti(multi_), transfer->easy);
         }
         if (transfer->verifying.valid()) {
-            transfer->verifying.wait();
+            // A pack that arrived whole is stored as the next frame's poll would have stored it,
+            // so that the next run does not fetch it again.
+            std::error_code ec;
+            try {
+                transfer->verifying.get();
+                std::filesystem::rename(transfer->partFile, transfer->folder / kArchiveName, ec);
+            } catch (...) {
+                // Refused (or not even written): nothing of it is kept.
+                std::filesystem::remove(transfer->partFile, ec);
+                std::filesystem::remove_all(transfer->folder / kFilesFolder, ec);
+            }
         }
     }
     transfers_.clear();
@@ -126,7 +192,7 @@ ContentCache::~ContentCache() {
     }
 }
 
-bool ContentCache::ready() {
+bool ContentCache::usable() {
     std::error_code ec;
     if (std::filesystem::is_directory(settings_.cacheDirectory, ec)) {
         return true;
@@ -136,8 +202,8 @@ bool ContentCache::ready() {
     }
     if (!reportedUnusable_) {
         reportedUnusable_ = true;
-        world_.log().error(fmt::format("content: the cache directory {} cannot be made: {}",
-                                       settings_.cacheDirectory.string(), ec.message()));
+        note(LogLevel::Error, fmt::format("content: the cache directory {} cannot be made: {}",
+                                          settings_.cacheDirectory.string(), ec.message()));
     }
     return false;
 }
@@ -162,7 +228,7 @@ std::string ContentCache::sourceOf(const std::string& address) const {
 }
 
 void ContentCache::refused(const std::string& address, const std::string& why) {
-    world_.log().error(fmt::format("content: the pack from {} was refused: {}", address, why));
+    note(LogLevel::Error, fmt::format("content: the pack from {} was refused: {}", address, why));
 }
 
 std::shared_ptr<ContentPack> ContentCache::openStored(const std::string& key,
@@ -185,15 +251,21 @@ std::shared_ptr<ContentPack> ContentCache::openStored(const std::string& key,
     }
 }
 
-std::shared_ptr<FetchRequest> ContentCache::fetch(const std::string& address,
-                                                  std::uint32_t version) {
+std::shared_ptr<FetchRequest> ContentCache::newRequest(const std::string& address) {
+    auto request = std::make_shared<FetchRequest>(address);
+    request->serial_ = nextSerial_++;
+    return request;
+}
+
+std::shared_ptr<FetchRequest> ContentCache::fetchLive(const std::string& address,
+                                                      std::uint32_t version) {
     const std::string key = keyOf(address, version);
     for (const auto& transfer : transfers_) {
         if (transfer->key == key) {
             return transfer->request;
         }
     }
-    auto request = std::make_shared<FetchRequest>(address);
+    auto request = newRequest(address);
     auto done = [&](std::shared_ptr<ContentPack> pack) {
         request->done_ = true;
         request->fromCache_ = true;
@@ -207,7 +279,7 @@ std::shared_ptr<FetchRequest> ContentCache::fetch(const std::string& address,
             return done(pack);
         }
     }
-    if (!ready()) {
+    if (!usable()) {
         request->done_ = true;
         request->error_ = "the cache directory cannot be used";
         return request;
@@ -218,8 +290,8 @@ std::shared_ptr<FetchRequest> ContentCache::fetch(const std::string& address,
     if (world_.service<Reachability>().current() == NetworkReachability::NotReachable) {
         request->done_ = true;
         request->error_ = "the network is unreachable";
-        world_.log().warning(
-            fmt::format("content: {} is not stored and the network is unreachable", address));
+        note(LogLevel::Warning,
+             fmt::format("content: {} is not stored and the network is unreachable", address));
         return request;
     }
     auto transfer = std::make_unique<Transfer>();
@@ -271,8 +343,8 @@ void ContentCache::fail(Transfer& t, const std::string& why) {
     t.data = std::string();
     t.request->done_ = true;
     t.request->error_ = why;
-    world_.log().error(
-        fmt::format("content: could not fetch the pack from {}: {}", t.request->address(), why));
+    note(LogLevel::Error,
+         fmt::format("content: could not fetch the pack from {}: {}", t.request->address(), why));
 }
 
 bool ContentCache::attemptEnded(Transfer& t, int code) {
@@ -323,9 +395,9 @@ bool ContentCache::attemptEnded(Transfer& t, int code) {
         retry = true;
     }
     if (retry && t.attempts < settings_.maxAttempts) {
-        world_.log().warning(fmt::format("content: the download of {} broke off ({}); try {} of {}",
-                                         t.request->address(), why, t.attempts + 1,
-                                         settings_.maxAttempts));
+        note(LogLevel::Warning,
+             fmt::format("content: the download of {} broke off ({}); try {} of {}",
+                         t.request->address(), why, t.attempts + 1, settings_.maxAttempts));
         startAttempt(t);
         return true;
     }
@@ -350,8 +422,8 @@ void ContentCache::finishVerifying(Transfer& t) {
     std::error_code ec;
     std::filesystem::rename(t.partFile, t.folder / kArchiveName, ec);
     if (ec) {
-        world_.log().warning(fmt::format("content: the pack from {} could not be stored: {}",
-                                         t.request->address(), ec.message()));
+        note(LogLevel::Warning, fmt::format("content: the pack from {} could not be stored: {}",
+                                            t.request->address(), ec.message()));
     }
     pack->attach(world_);
     openPacks_[t.key] = pack;
@@ -360,7 +432,7 @@ void ContentCache::finishVerifying(Transfer& t) {
     t.request->pack_ = std::move(pack);
 }
 
-void ContentCache::afterUpdate(float /*deltaSeconds*/) {
+void ContentCache::pollTransfers() {
     if (transfers_.empty()) {
         return;
     }
@@ -402,7 +474,7 @@ void ContentCache::afterUpdate(float /*deltaSeconds*/) {
     std::erase_if(transfers_, [](const auto& t) { return t->request->isDone(); });
 }
 
-bool ContentCache::clear() {
+bool ContentCache::clearStored() {
     std::error_code ec;
     if (!std::filesystem::is_directory(settings_.cacheDirectory, ec)) {
         return true;
@@ -427,6 +499,236 @@ bool ContentCache::clear() {
         cleared = cleared && !removeError;
     }
     return cleared;
+}
+
+// --- what the game sees, kept or held to a recording ------------------------------------------
+
+void ContentCache::note(LogLevel level, std::string text) {
+    if (holding()) {
+        held_->lastLiveLine = std::move(text);
+        return;
+    }
+    if (keeping_) {
+        pendingLines_.push_back({level, text});
+    }
+    world_.log().write(level, std::move(text));
+}
+
+void ContentCache::record(ContentEvent event) {
+    if (!keeping_) {
+        return;
+    }
+    event.frame = world_.time().frameCount;
+    event.lines = std::exchange(pendingLines_, {});
+    events_.push_back(std::move(event));
+}
+
+bool ContentCache::ready() {
+    if (const ContentEvent* held = heldCall(ContentEvent::Kind::Ready)) {
+        return held->answer;
+    }
+    const bool answer = usable();
+    ContentEvent event;
+    event.kind = ContentEvent::Kind::Ready;
+    event.answer = answer;
+    record(std::move(event));
+    return answer;
+}
+
+std::shared_ptr<FetchRequest> ContentCache::fetch(const std::string& address,
+                                                  std::uint32_t version) {
+    if (const ContentEvent* held = heldCall(ContentEvent::Kind::Fetch, address, version)) {
+        if (auto request = heldFetch(*held)) {
+            return request;
+        }
+    }
+    auto request = fetchLive(address, version);
+    ContentEvent event;
+    event.kind = ContentEvent::Kind::Fetch;
+    event.address = address;
+    event.version = version;
+    event.request = request->serial_;
+    event.state = request->state();
+    record(std::move(event));
+    return request;
+}
+
+bool ContentCache::clear() {
+    if (const ContentEvent* held = heldCall(ContentEvent::Kind::Clear)) {
+        return held->answer;
+    }
+    const bool answer = clearStored();
+    ContentEvent event;
+    event.kind = ContentEvent::Kind::Clear;
+    event.answer = answer;
+    record(std::move(event));
+    return answer;
+}
+
+void ContentCache::afterUpdate(float /*deltaSeconds*/) {
+    if (holding()) {
+        // The replay's own fetches go on; the game sees only what the recording says.
+        pollTransfers();
+        heldPoll();
+        return;
+    }
+    if (!keeping_) {
+        pollTransfers();
+        return;
+    }
+    std::vector<std::pair<std::shared_ptr<FetchRequest>, FetchState>> before;
+    for (const auto& t : transfers_) {
+        before.emplace_back(t->request, t->request->state());
+    }
+    pollTransfers();
+    ContentEvent event;
+    for (const auto& [request, state] : before) {
+        if (FetchState now = request->state(); !(now == state)) {
+            event.changes.emplace_back(request->serial_, std::move(now));
+        }
+    }
+    if (!event.changes.empty() || !pendingLines_.empty()) {
+        record(std::move(event));
+    }
+}
+
+void ContentCache::holdTo(std::vector<ContentEvent> events) {
+    held_ = std::make_unique<Held>();
+    held_->events = std::move(events);
+}
+
+const std::string& ContentCache::holdFault() const {
+    static const std::string none;
+    return held_ ? held_->fault : none;
+}
+
+bool ContentCache::holding() const {
+    return held_ && held_->fault.empty();
+}
+
+void ContentCache::holdBroken(std::string why) {
+    if (holding()) {
+        held_->fault = std::move(why);
+    }
+}
+
+const ContentEvent* ContentCache::heldCall(ContentEvent::Kind kind, const std::string& address,
+                                           std::uint32_t version) {
+    if (!holding()) {
+        return nullptr;
+    }
+    Held& held = *held_;
+    const std::uint64_t frame = world_.time().frameCount;
+    const ContentEvent* next = held.next < held.events.size() ? &held.events[held.next] : nullptr;
+    const bool same = next && next->kind == kind && next->frame == frame &&
+                      (kind != ContentEvent::Kind::Fetch ||
+                       (next->address == address && next->version == version));
+    if (!same) {
+        const std::string asked =
+            kind == ContentEvent::Kind::Fetch
+                ? fmt::format("for a fetch of {} (version {})", address, version)
+                : fmt::format("for a {}", contentEventName(kind));
+        holdBroken(
+            fmt::format("at frame {} the game asked the content cache {}; the recording "
+                        "has next {}",
+                        frame, asked, describe(next)));
+        return nullptr;
+    }
+    ++held.next;
+    for (const ContentEvent::Line& line : next->lines) {
+        world_.log().write(line.level, line.text);
+    }
+    if (keeping_) {
+        events_.push_back(*next);
+    }
+    return next;
+}
+
+std::shared_ptr<FetchRequest> ContentCache::heldFetch(const ContentEvent& event) {
+    Held& held = *held_;
+    if (event.request > held.requests.size() ||
+        (event.request < held.requests.size() &&
+         held.requests[event.request].address != event.address)) {
+        holdBroken(
+            fmt::format("at frame {} the recording gives the fetch of {} request {}, which "
+                        "it never made for that address",
+                        event.frame, event.address, event.request));
+        return nullptr;
+    }
+    if (event.request == held.requests.size()) {
+        Held::Entry entry;
+        entry.address = event.address;
+        entry.version = event.version;
+        entry.shown = std::make_shared<FetchRequest>(event.address);
+        entry.shown->serial_ = event.request;
+        held.requests.push_back(std::move(entry));
+        if (held.willHavePack(event.request)) {
+            // Started now, so that the pack is most likely there by the frame it is shown.
+            held.requests.back().live = fetchLive(event.address, event.version);
+        }
+    }
+    show(event.request, event.state, event.frame);
+    return held.requests[event.request].shown;
+}
+
+void ContentCache::heldPoll() {
+    Held& held = *held_;
+    const std::uint64_t frame = world_.time().frameCount;
+    if (held.next >= held.events.size()) {
+        return;
+    }
+    const ContentEvent& next = held.events[held.next];
+    if (next.frame < frame) {
+        holdBroken(
+            fmt::format("the recording has {}, which the game did not ask for", describe(&next)));
+        return;
+    }
+    if (next.kind != ContentEvent::Kind::Poll || next.frame != frame) {
+        return;
+    }
+    const ContentEvent* poll = heldCall(ContentEvent::Kind::Poll);
+    for (const auto& [request, state] : poll->changes) {
+        if (request >= held.requests.size()) {
+            holdBroken(
+                fmt::format("at frame {} the recording's poll changes request {}, which "
+                            "was never fetched",
+                            frame, request));
+            return;
+        }
+        show(request, state, frame);
+    }
+}
+
+void ContentCache::show(std::uint32_t request, const FetchState& state, std::uint64_t frame) {
+    Held::Entry& entry = held_->requests[request];
+    FetchRequest& shown = *entry.shown;
+    if (state.hasPack && !shown.pack_) {
+        if (!entry.live) {
+            entry.live = fetchLive(entry.address, entry.version);
+        }
+        // The recording has the pack here: this frame waits for the replay's own fetch.
+        while (!entry.live->isDone() && !transfers_.empty()) {
+            curl_multi_poll(asMulti(multi_), nullptr, 0, 10, nullptr);
+            pollTransfers();
+        }
+        shown.pack_ = entry.live->pack();
+        if (!shown.pack_) {
+            const std::string why =
+                entry.live->error().empty() ? held_->lastLiveLine : entry.live->error();
+            holdBroken(
+                fmt::format("at frame {} the recording has the pack from {}, which the "
+                            "replay could not get: {}",
+                            frame, entry.address, why));
+        }
+    }
+    if (!state.hasPack) {
+        shown.pack_.reset();
+    }
+    shown.done_ = state.done;
+    shown.fromCache_ = state.fromCache;
+    shown.bytes_ = state.bytes;
+    shown.progress_ = state.progress;
+    shown.error_ = state.error;
 }
 
 }  // namespace engine

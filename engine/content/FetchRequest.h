@@ -8,6 +8,19 @@ namespace engine {
 
 class ContentPack;
 
+/// What a fetch shows at one moment: everything a reader of FetchRequest can see, the pack
+/// itself as whether there is one.
+struct FetchState {
+    bool done = false;
+    bool fromCache = false;
+    bool hasPack = false;
+    std::uint64_t bytes = 0;
+    float progress = 0.0f;
+    std::string error;
+
+    bool operator==(const FetchState&) const = default;
+};
+
 /// A fetch of a content pack through the content cache (ContentCache::fetch). The cache updates
 /// it once a frame, on the main thread; readers only look.
 class FetchRequest {
@@ -29,10 +42,17 @@ class FetchRequest {
     /// True when the pack came from the cache without a download.
     bool fromCache() const { return fromCache_; }
 
+    /// All of the above at once.
+    FetchState state() const {
+        return {done_, fromCache_, pack_ != nullptr, bytes_, progress_, error_};
+    }
+
   private:
     friend class ContentCache;
 
     std::string address_;
+    // The cache's number for it, in the order it made its requests (see ContentEvent).
+    std::uint32_t serial_ = 0;
     bool done_ = false;
     bool fromCache_ = false;
     std::uint64_t bytes_ = 0;

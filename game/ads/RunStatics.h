@@ -1,37 +1,36 @@
 #pragma once
 
-#include <algorithm>
-#include <vector>
-
 #include "engine/core/Service.h"
 
 namespace engine {
 class World;
 }
 
-/// Class-wide values of the advertising classes (the singletons' kept instance and flags,
-/// `menu_ads.displayedOnce`) last one run of the game, and a world is one run. They are static,
-/// so they would outlive the world whose objects they point at: each class hands a reset here,
-/// and the world's end runs every reset. A handle left pointing into a finished world could
-/// otherwise resolve against a newer one.
+/// The game keeps a few values class-wide, for the life of the process: the level's kill count
+/// (`GameController::zombieKill`), the revive counter (`ZombieAI::TempCounter`), the highest
+/// marker priority (`PriorityHudMarker::priorityValueStatic`), the gunshot flag
+/// (`shooter::WeaponManager::shoot`), and the advertising classes' kept instances and flags
+/// (the singletons', `menu_ads.displayedOnce`). They belong to one run of the game, and a world
+/// is one run. This is the one place that starts them afresh: resetClassWideValues() sets every
+/// one of them back to its first value, and both the end of a world (this service's) and the
+/// start of a run of the headless player call it, so a value added here is reset at both.
+///
+/// A class whose values are templates' statics (one per component class, unknown here) hands its
+/// reset in with resetAtEnd(). Without the reset, a handle left pointing into a finished world
+/// could resolve against a newer one, and a second run in one process would not start where the
+/// first did.
 class RunStatics : public engine::Service {
   public:
     explicit RunStatics(engine::World& /*world*/) {}
-    ~RunStatics() override {
-        for (void (*reset)() : resets_) {
-            reset();
-        }
-    }
+    ~RunStatics() override { resetClassWideValues(); }
     RunStatics(const RunStatics&) = delete;
     RunStatics& operator=(const RunStatics&) = delete;
 
-    /// Runs `reset` when the world ends; a reset handed in twice runs once.
-    void resetAtEnd(void (*reset)()) {
-        if (std::find(resets_.begin(), resets_.end(), reset) == resets_.end()) {
-            resets_.push_back(reset);
-        }
-    }
+    /// Sets every class-wide value of the game back to its first value: the game's own and each
+    /// reset handed in so far in this process.
+    static void resetClassWideValues();
 
-  private:
-    std::vector<void (*)()> resets_;
+    /// Has `reset` run by every resetClassWideValues() from now on (so at the latest when this
+    /// world ends); a reset handed in twice runs once.
+    void resetAtEnd(void (*reset)());
 };

@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,12 @@
 
 #include "apps/zsim/Recording.h"
 #include "apps/zsim/Session.h"
+#include "game/ads/AdsManager.h"
+#include "game/ads/menu_ads.h"
+#include "game/enemies/ZombieAI.h"
+#include "game/level/GameController.h"
+#include "game/scripting/PriorityHudMarker.h"
+#include "plugins/shooter/WeaponManager.h"
 #include "tests/apps/WarmCache.h"
 
 namespace {
@@ -93,6 +100,25 @@ TEST(Determinism, TheSameSeedGivesTheSameDigestsInTwoProcesses) {
     EXPECT_EQ(a, b);
     // This process has played other runs already: the game's class-wide values start afresh.
     EXPECT_EQ(digestsOf(campaign(9)), a);
+}
+
+// The game's class-wide values, as a run leaves them.
+auto classWideValues() {
+    return std::make_tuple(GameController::zombieKill, ZombieAI::TempCounter,
+                           PriorityHudMarker::priorityValueStatic, shooter::WeaponManager::shoot,
+                           AdsManager::Instantiated(), AdsManager::Destroyed(),
+                           menu_ads::displayedOnce);
+}
+
+TEST(Determinism, ASecondRunInOneProcessStartsFromTheValuesTheFirstStartedFrom) {
+    std::ostringstream out;
+    zsim::Session first(campaign(5), out);
+    const auto atStart = classWideValues();
+    first.run();
+    ASSERT_NE(classWideValues(), atStart) << "the campaign moved none of them";
+    // The first run's world is still there when the second starts.
+    zsim::Session second(campaign(5), out);
+    EXPECT_EQ(classWideValues(), atStart);
 }
 
 TEST(Replay, ARecordingVerifiesFromItsInputsAlone) {

@@ -1,6 +1,10 @@
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -283,6 +287,158 @@ TEST_F(ContentCacheTest, WithTheNetworkUnreachableNothingIsRequested) {
     w.frames(5);
     EXPECT_EQ(server.requests("level.zip"), 0);
     EXPECT_EQ(errorLines(), 0u) << "being offline is not an engine error";
+}
+
+TEST_F(ContentCacheTest, APackThatArrivedWholeIsStoredEvenWhenTheWorldEndsBeforeItsCheck) {
+    // Big enough (and not compressible) for its check to outlast many frames.
+    engine::PackWriter writer = test::scenePackWriter("scenes/Forest.json");
+    std::mt19937 random(7);
+    std::string noise(8'000'000, '\0');
+    for (char& c : noise) {
+        c = static_cast<char>(random());
+    }
+    writer.add("textures/noise.bin", std::move(noise), false);
+    const std::string big = test::packBytes(writer, test::testKey(1), dir.path());
+    server.serve("level.zip", big);
+    std::filesystem::path folder;
+    {
+        test::TestWorld run;
+        auto& cache = run.world.service<engine::ContentCache>();
+        cache.setSettings(test::testSettings(dir / "other-cache"));
+        run.world.service<engine::Reachability>().setOverride(
+            engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+        const auto request = cache.fetch(server.url("level.zip"), 1);
+        folder = cache.entryFolder(server.url("level.zip"), 1);
+        // Until the whole pack is being checked (off the main thread, from a file it writes
+        // first); the world ends before a frame takes the check's result.
+        auto checking = [&] {
+            std::error_code ec;
+            for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+                if (entry.path().extension() == ".part") {
+                    return true;
+                }
+            }
+            return false;
+        };
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!checking() && !request->isDone() && std::chrono::steady_clock::now() < giveUp) {
+            run.frame();
+        }
+        ASSERT_FALSE(request->isDone()) << "the pack was checked within the frame";
+    }
+    EXPECT_EQ(test::readFile(folder / "pack.zip"), big);
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+    }
+}
+
+/// What a request showed after each frame, from its fetch until it was done.
+std::vector<engine::FetchState> statesUntilDone(test::TestWorld& w, const engine::FetchRequest& r,
+                                                const std::function<void(int)>& eachFrame) {
+    std::vector<engine::FetchState> states{r.state()};
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int frame = 0; !r.isDone() && std::chrono::steady_clock::now() < giveUp; ++frame) {
+        eachFrame(frame);
+        w.frame();
+        states.push_back(r.state());
+    }
+    return states;
+}
+
+TEST_F(ContentCacheTest, ACacheHeldToARecordingShowsWhatTheRecordedOneShowedFrameByFrame) {
+    // The recorded run: the pack let out a quarter at a time, with a second fetch sharing the
+    // download half-way.
+    server.serve("level.zip", pack, Behaviour::Gated);
+    cache().keepEvents();
+    const auto recorded = fetch("level.zip");
+    std::shared_ptr<engine::FetchRequest> second;
+    int secondAt = -1;
+    const std::uint64_t quarter = pack.size() / 4 + 1;
+    const std::vector<engine::FetchState> shown = statesUntilDone(w, *recorded, [&](int frame) {
+        // The next quarter once the last one is in.
+        server.allowBytes(std::min<std::uint64_t>(
+            pack.size(), (recorded->bytesDownloaded() / quarter + 1) * quarter));
+        if (!second && recorded->bytesDownloaded() > 0) {
+            second = fetch("level.zip");
+            secondAt = frame;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    ASSERT_TRUE(recorded->pack());
+    ASSERT_EQ(second, recorded);
+    const std::vector<engine::ContentEvent> events = cache().takeEvents();
+    ASSERT_GE(events.size(), 4u) << "two fetches and the polls that moved the download";
+    bool partial = false;
+    for (const engine::FetchState& s : shown) {
+        partial = partial || (s.bytes > 0 && s.bytes < pack.size());
+    }
+    ASSERT_TRUE(partial) << "no frame saw part of the pack";
+
+    // The replay: a cold cache whose own server hands the pack over at once.
+    test::PackHttpServer fast;
+    fast.serve("copy.zip", pack);
+    test::TestWorld replay;
+    auto& held = replay.world.service<engine::ContentCache>();
+    engine::ContentSettings settings = test::testSettings(dir / "replay-cache");
+    settings.mirrors = {{server.url("level.zip"), fast.url("copy.zip")}};
+    held.setSettings(settings);
+    replay.world.service<engine::Reachability>().setOverride(
+        engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+    held.holdTo(events);
+    held.keepEvents();
+    const auto request = held.fetch(server.url("level.zip"), 1);
+    std::shared_ptr<engine::FetchRequest> secondAgain;
+    const std::vector<engine::FetchState> replayed =
+        statesUntilDone(replay, *request, [&](int frame) {
+            if (frame == secondAt) {
+                secondAgain = held.fetch(server.url("level.zip"), 1);
+            }
+        });
+    EXPECT_EQ(replayed, shown);
+    EXPECT_EQ(secondAgain, request);
+    EXPECT_EQ(held.holdFault(), "");
+    ASSERT_TRUE(request->pack());
+    EXPECT_EQ(request->pack()->scenePaths(), recorded->pack()->scenePaths());
+    EXPECT_EQ(held.takeEvents(), events) << "a replay keeps what it was held to";
+    EXPECT_EQ(server.requests("level.zip"), 1) << "the replay fetched from its own mirror";
+    EXPECT_EQ(fast.requests("copy.zip"), 1);
+}
+
+TEST_F(ContentCacheTest, AHeldCacheNamesTheFirstCallThatTheRecordingDoesNotHave) {
+    server.serve("level.zip", pack);
+    cache().keepEvents();
+    ASSERT_TRUE(finish(*fetch("level.zip")));
+    const std::vector<engine::ContentEvent> events = cache().takeEvents();
+    const std::string address = server.url("level.zip");
+
+    const struct {
+        const char* name;
+        // What the replayed game does, frame by frame, until the fault.
+        std::function<void(test::TestWorld&, engine::ContentCache&)> play;
+        const char* says;
+    } cases[] = {
+        {"a fetch a frame late",
+         [&](test::TestWorld& r, engine::ContentCache& c) {
+             r.frame();
+             c.fetch(address, 1);
+         },
+         "the recording has a fetch of"},
+        {"another version", [&](test::TestWorld&, engine::ContentCache& c) { c.fetch(address, 2); },
+         "(version 2); the recording has next a fetch of"},
+        {"a clear instead", [&](test::TestWorld&, engine::ContentCache& c) { c.clear(); },
+         "asked the content cache for a clear; the recording has next a fetch"},
+        {"no fetch at all", [&](test::TestWorld& r, engine::ContentCache&) { r.frames(2); },
+         "which the game did not ask for"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestWorld replay;
+        auto& held = replay.world.service<engine::ContentCache>();
+        held.setSettings(test::testSettings(dir / "replay-cache"));
+        held.holdTo(events);
+        c.play(replay, held);
+        EXPECT_NE(held.holdFault().find(c.says), std::string::npos) << held.holdFault();
+    }
 }
 
 TEST(Reachability, AnOverrideWinsUntilItIsLiftedThenTheInterfacesAreReadAgain) {
