@@ -33,6 +33,12 @@ constexpr float kMovedBoundsSlack = 0.25f;
 // triggers may form a little sooner and outlast their touch a little longer; the narrow phase
 // finds no contact in them.
 constexpr float kKinematicBoundsSlack = 0.5f;
+// A carrier breaks up when a dynamic body's bounds come this near its own (plus twice the
+// body's move in a step): a member's bounds, lagging its moves as a body of its own would have
+// them, reach at most twice the slack beyond the carrier's. None forms within this and a metre
+// more of one.
+constexpr float kDynamicReach = 2.0f * kKinematicBoundsSlack + 0.5f;
+constexpr float kDynamicReachToJoin = kDynamicReach + 1.0f;
 
 btVector3 toBt(Vec3 v) {
     return {v.x, v.y, v.z};
@@ -56,6 +62,11 @@ ColliderProxy* colliderProxyOf(const btCollisionObject* object) {
 BodyProxy* bodyProxyOf(const btCollisionObject* object) {
     return object->getUserIndex() == kBodyObject ? static_cast<BodyProxy*>(object->getUserPointer())
                                                  : nullptr;
+}
+
+bool isCarrierObject(const btCollisionObject* object) {
+    const BodyProxy* body = bodyProxyOf(object);
+    return body && !body->rigidBody;
 }
 
 // The body an object is, or the body its collider belongs to.
@@ -109,6 +120,12 @@ class PairFilter final : public btOverlapFilterCallback {
         // objects' own flags.
         if (!isTriggerObject(a) && !isTriggerObject(b) && a->isStaticOrKinematicObject() &&
             b->isStaticOrKinematicObject()) {
+            return false;
+        }
+        // A carrier breaks up before a dynamic body comes near; this keeps it so when one
+        // moves faster than that allows for.
+        if (isCarrierObject(a) ? !b->isStaticOrKinematicObject()
+                               : isCarrierObject(b) && !a->isStaticOrKinematicObject()) {
             return false;
         }
         const BodyProxy* bodyA = owningBody(a);
@@ -468,8 +485,12 @@ void PhysicsScene::addBody(RigidBody& rigidBody) {
     rigidBody.proxy_ = &body;
     bodies_.push_back(std::move(owned));
     syncOrderStale_ = true;
-    // A crowd's parts join their carrier before they would cost a Bullet body each.
-    if (!tryRide(body)) {
+    // A crowd's parts join their carrier before they would cost a Bullet body each; each takes
+    // the id its proxy would have had, and gets its bounds at the next flush as a body would.
+    if (tryRide(body)) {
+        body.uid = broadphase_->reserveUid();
+        markShapeDirty(body);
+    } else {
         makeBulletBody(body, frame);
         markShapeDirty(body);
         noteCandidate(body);
@@ -548,7 +569,13 @@ void PhysicsScene::flush() {
         if (body->body) {
             refreshBodyShape(*body);
         } else {
-            body->shapeDirty = false;  // it joined a carrier since
+            // Carried: its bounds as a refresh of its own body would leave them.
+            body->shapeDirty = false;
+            carriedLocalBounds(*body);
+            if (!body->boundsKept) {
+                moveGivenBounds(*body, true);
+            }
+            body->boundsKept = false;
         }
     }
     dirtyBodies_.clear();
@@ -604,6 +631,9 @@ void PhysicsScene::detach(ColliderProxy& proxy) {
             childAt(body, last)->childIndex = index;
         }
         markShapeDirty(body);
+        if (proxy.attached->carrier) {
+            markShapeDirty(*proxy.attached);  // its own bounds
+        }
     }
     proxy.placement = Placement::None;
     proxy.childIndex = -1;
@@ -637,6 +667,9 @@ void PhysicsScene::attachChild(ColliderProxy& proxy) {
     proxy.childIndex = holder.compound->getNumChildShapes() - 1;
     proxy.placement = Placement::Child;
     markShapeDirty(holder);
+    if (body.carrier) {
+        markShapeDirty(body);  // its own bounds
+    }
 }
 
 btTransform PhysicsScene::carrierPose(const ColliderProxy& proxy) {
@@ -769,13 +802,30 @@ void PhysicsScene::refreshBodyShape(BodyProxy& body) {
         body.compound->getAabb(btTransform::getIdentity(), lo, hi);
         body.localMin = toVec3(lo);
         body.localMax = toVec3(hi);
-        moveBodyBounds(body, true);
+        if (body.boundsKept) {
+            // Just left a carrier: the broadphase gets the bounds it kept meanwhile.
+            body.boundsKept = false;
+            catchUp(body);
+            broadphase_->setAabb(body.body->getBroadphaseHandle(), toBt(body.givenMin),
+                                 toBt(body.givenMax), dispatcher_.get());
+        } else {
+            moveBodyBounds(body, true);
+        }
     } else {
         dynamics_->updateSingleAabb(body.body.get());
     }
 }
 
 void PhysicsScene::moveBodyBounds(BodyProxy& body, bool force) {
+    if (!moveGivenBounds(body, force)) {
+        return;
+    }
+    catchUp(body);
+    broadphase_->setAabb(body.body->getBroadphaseHandle(), toBt(body.givenMin), toBt(body.givenMax),
+                         dispatcher_.get());
+}
+
+bool PhysicsScene::moveGivenBounds(BodyProxy& body, bool force) {
     // The local box turned and moved to the written pose, widened as Bullet widens bounds.
     const Vec3 center = 0.5f * (body.localMin + body.localMax);
     const Vec3 half = 0.5f * (body.localMax - body.localMin);
@@ -787,13 +837,27 @@ void PhysicsScene::moveBodyBounds(BodyProxy& body, bool force) {
     const Vec3 lo = worldCenter - worldHalf;
     const Vec3 hi = worldCenter + worldHalf;
     if (!force && boxHolds(body.givenMin, body.givenMax, lo, hi)) {
-        return;
+        return false;
     }
-    catchUp(body);
     body.givenMin = lo - Vec3(kKinematicBoundsSlack);
     body.givenMax = hi + Vec3(kKinematicBoundsSlack);
-    broadphase_->setAabb(body.body->getBroadphaseHandle(), toBt(body.givenMin), toBt(body.givenMax),
-                         dispatcher_.get());
+    return true;
+}
+
+void PhysicsScene::carriedLocalBounds(BodyProxy& body) {
+    // The same compound arithmetic as the body's own compound: its children's boxes in its frame.
+    btCompoundShape own(false);
+    for (const ColliderProxy* rider = body.firstRider; rider; rider = rider->nextRider) {
+        if (rider->placement == Placement::Child) {
+            own.addChildShape(rider->pose, rider->shape);
+        }
+    }
+    own.recalculateLocalAabb();
+    btVector3 lo;
+    btVector3 hi;
+    own.getAabb(btTransform::getIdentity(), lo, hi);
+    body.localMin = toVec3(lo);
+    body.localMax = toVec3(hi);
 }
 
 void PhysicsScene::catchUpPairs() {
@@ -893,6 +957,7 @@ void PhysicsScene::syncBody(BodyProxy& body, float stepSeconds, std::uint64_t ve
         body.useGravity = rigidBody.useGravity;
         applyBodySettings(body);
         addBodyToWorld(body);
+        body.uid = b.getBroadphaseHandle()->getUid();
         markShapeDirty(body);
         if (body.kinematic) {
             noteCandidate(body);
@@ -916,9 +981,13 @@ void PhysicsScene::syncBody(BodyProxy& body, float stepSeconds, std::uint64_t ve
         const bool moved = followPose(body, position, rotation, stepSeconds,
                                       rigidBody.velocitySet_ || rigidBody.angularVelocitySet_,
                                       rigidBody.velocity_, rigidBody.angularVelocity_);
-        // A carried body's bounds are its carrier's.
-        if (moved && body.body) {
-            moveBodyBounds(body, false);
+        // A carried body's bounds go to the broadphase as its carrier's; it keeps its own.
+        if (moved) {
+            if (body.body) {
+                moveBodyBounds(body, false);
+            } else {
+                moveGivenBounds(body, false);
+            }
         }
         if (rigidBody.force_ != Vec3(0.0f)) {
             rigidBody.force_ = Vec3(0.0f);  // forces do not move kinematic bodies
@@ -1006,7 +1075,15 @@ void PhysicsScene::makeBulletBody(BodyProxy& body, const btTransform& frame) {
         b.setAngularVelocity(toBt(rigidBody->angularVelocity_));
     }
     applyBodySettings(body);
+    // A body that had a proxy (or reserved an id while carried) gets its id back: Bullet orders
+    // the two sides of a pair by it.
+    if (body.uid != 0) {
+        broadphase_->giveNextProxyUid(body.uid);
+    }
     addBodyToWorld(body);
+    if (body.rigidBody) {
+        body.uid = b.getBroadphaseHandle()->getUid();
+    }
     bodyObjects_.insert(std::upper_bound(bodyObjects_.begin(), bodyObjects_.end(), &b), &b);
 }
 
@@ -1127,7 +1204,7 @@ BodyProxy* PhysicsScene::carrierPartner(const BodyProxy& body) const {
 }
 
 bool PhysicsScene::tryRide(BodyProxy& body) {
-    if (!mayRide(body)) {
+    if (!mayRide(body) || nearDynamicBody(body)) {
         return false;
     }
     const Transform& frame = *body.transform->parent();
@@ -1164,6 +1241,8 @@ void PhysicsScene::releaseChildren(BodyProxy& body) {
 }
 
 void PhysicsScene::joinCarrier(BodyProxy& body, CarrierProxy& carrier) {
+    // Bounds it has from its own body carry on (a change made since, which marked it, does not).
+    body.boundsKept = body.body && !body.shapeDirty;
     releaseChildren(body);
     if (body.body) {
         dropBulletBody(body);
@@ -1176,6 +1255,7 @@ void PhysicsScene::joinCarrier(BodyProxy& body, CarrierProxy& carrier) {
 
 void PhysicsScene::leaveCarrier(BodyProxy& body, bool keepInWorld) {
     CarrierProxy& carrier = *body.carrier;
+    body.boundsKept = !body.shapeDirty;
     releaseChildren(body);
     std::erase(carrier.members, &body);
     body.carrier = nullptr;
@@ -1216,6 +1296,8 @@ void PhysicsScene::formCarriers() {
             if (version != body->carriedVersion) {
                 body->carriedVersion = version;
                 keep = true;
+            } else if (nearDynamicBody(*body)) {
+                keep = true;  // joins once the dynamic body is gone
             } else {
                 tryRide(*body);
             }
@@ -1252,6 +1334,75 @@ void PhysicsScene::setCarrying(bool on) {
             noteCandidate(*body);
         }
     }
+}
+
+namespace {
+
+// A dynamic body's bounds in the broadphase, widened by `reach` and by twice its move in a step.
+btDbvtAabbMm reachOf(const btRigidBody& body, float reach, float stepSeconds) {
+    const btBroadphaseProxy& handle = *body.getBroadphaseHandle();
+    const float move = 2.0f * body.getLinearVelocity().length() * stepSeconds;
+    btDbvtAabbMm box = btDbvtAabbMm::FromMM(handle.m_aabbMin, handle.m_aabbMax);
+    box.Expand(btVector3(1.0f, 1.0f, 1.0f) * (reach + move));
+    return box;
+}
+
+struct CarrierLeaves final : btDbvt::ICollide {
+    std::vector<CarrierProxy*>* found = nullptr;
+    void Process(const btDbvtNode* leaf) override {
+        const auto* proxy = static_cast<const btBroadphaseProxy*>(leaf->data);
+        BodyProxy* body = bodyProxyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        if (body && !body->rigidBody) {
+            found->push_back(static_cast<CarrierProxy*>(body));
+        }
+    }
+};
+
+}  // namespace
+
+void PhysicsScene::splitNearDynamicBodies(float stepSeconds) {
+    const auto& dynamicBodies = dynamics_->getNonStaticRigidBodies();
+    if (carriers_.empty() || dynamicBodies.size() == 0) {
+        return;
+    }
+    std::vector<CarrierProxy*> found;
+    CarrierLeaves leaves;
+    leaves.found = &found;
+    for (int i = 0; i < dynamicBodies.size(); ++i) {
+        const btRigidBody& body = *dynamicBodies[i];
+        if (!body.getBroadphaseHandle()) {
+            continue;
+        }
+        const btDbvtAabbMm reach = reachOf(body, kDynamicReach, stepSeconds);
+        for (const btDbvt& tree : broadphase_->m_sets) {
+            tree.collideTV(tree.m_root, reach, leaves);
+        }
+    }
+    // In the order they were made, each once.
+    std::sort(found.begin(), found.end(), [](const CarrierProxy* a, const CarrierProxy* b) {
+        return a->carrierIndex < b->carrierIndex;
+    });
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    for (CarrierProxy* carrier : found) {
+        const std::vector<BodyProxy*> members = carrier->members;
+        for (BodyProxy* member : members) {
+            leaveCarrier(*member, true);
+        }
+    }
+}
+
+bool PhysicsScene::nearDynamicBody(const BodyProxy& body) const {
+    const auto& dynamicBodies = dynamics_->getNonStaticRigidBodies();
+    const btVector3 at = toBt(body.writtenPosition);
+    const btDbvtAabbMm around = btDbvtAabbMm::FromCR(at, 2.0f * kKinematicBoundsSlack);
+    for (int i = 0; i < dynamicBodies.size(); ++i) {
+        const btRigidBody& other = *dynamicBodies[i];
+        if (other.getBroadphaseHandle() &&
+            Intersect(reachOf(other, kDynamicReachToJoin, 1.0f / 30.0f), around)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void PhysicsScene::syncCarrier(CarrierProxy& carrier, float stepSeconds, std::uint64_t version) {
@@ -1365,6 +1516,7 @@ void PhysicsScene::syncCollider(ColliderProxy& proxy, bool findBody, std::uint64
             }
             if (moved || layerChanged) {
                 markShapeDirty(*body.carrier);
+                markShapeDirty(body);
             }
         } else if (!(pose == proxy.pose)) {
             proxy.pose = pose;
@@ -1583,6 +1735,9 @@ void PhysicsScene::sync(float stepSeconds) {
     // A carrier's frame may be gone with its members.
     if (carriersEmptied_) {
         dropEmptyCarriers();
+    }
+    if (stepSeconds > 0.0f) {
+        splitNearDynamicBodies(stepSeconds);
     }
     // Before the bodies' syncs, so that a body noted in this one has held still for a step when
     // it next comes up.

@@ -125,6 +125,9 @@ struct alignas(64) BodyProxy {
     bool behind : 1 = false;
     /// In the scene's list of bodies that may join a carrier.
     bool candidate : 1 = false;
+    /// Joined or left a carrier since the last flush: its bounds carry on as they were (its
+    /// colliders only changed compounds).
+    bool boundsKept : 1 = false;
     /// The pose last written (for a kinematic body, perhaps not yet to Bullet).
     Vec3 writtenPosition{0.0f};
     Quat writtenRotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -152,6 +155,8 @@ struct alignas(64) BodyProxy {
     /// The transform's own version (its local pose) when it joined its carrier, or when it was
     /// last looked at as one that may join.
     std::uint32_t carriedVersion = 0;
+    /// The unique id of its broadphase proxy, kept while it has none (carried), or 0.
+    int uid = 0;
 };
 static_assert(sizeof(BodyProxy) == 192, "a body's proxy fills three cache lines");
 
@@ -163,11 +168,16 @@ static_assert(sizeof(BodyProxy) == 192, "a body's proxy fills three cache lines"
 /// of its own. A crowd's hit parts so cost one Bullet body, compound and broadphase entry per
 /// member of the crowd.
 ///
-/// What Bullet computes against a carrier is not bit for bit what it computes against the members'
-/// own bodies: a dynamic body touching a carried part meets the carrier's velocity at the contact
-/// point (v + w x r about the frame, equal to the part's own up to rounding) and the child's pose
-/// composed in the frame, and the broadphase's tree and pair order differ. Queries do not use
-/// Bullet's poses: a carried part is tested at its own frame, as with a body of its own.
+/// Bullet never meets a carrier and a dynamic body: against a carrier, contacts would differ from
+/// those with the members' own bodies (the carrier's velocity at the contact point, the child's
+/// pose composed in the frame, one pair where there were several), so a carrier breaks up before
+/// a dynamic body comes near. Its members then get bodies of their own with the broadphase
+/// bounds and the proxy ids they would have had all along (each keeps them while carried), so
+/// their pairs with the dynamic body come at the same steps, with their sides in the same order.
+/// Triggers meet carriers; their steps are as with the members' own bodies, except that with
+/// fewer entries in Bullet's tree its stale pairs are dropped at another pace, which can move an
+/// exit at a bare separation by a step. Queries do not use Bullet's poses: a carried part is
+/// tested at its own frame, as with a body of its own.
 struct CarrierProxy final : BodyProxy {
     /// The velocities derived from the frame's moves, handed to Bullet when it catches up.
     Vec3 velocity{0.0f};
@@ -353,6 +363,11 @@ class PhysicsScene {
     void moveBounds(btCollisionObject& object);
     /// The same for a kinematic body at its written pose; `force`: even if the old ones hold it.
     void moveBodyBounds(BodyProxy& body, bool force);
+    /// The bounds a kinematic body gives the broadphase, moved as moveBodyBounds moves them;
+    /// true when they moved. A carried body keeps them so: it gets them back if it leaves.
+    static bool moveGivenBounds(BodyProxy& body, bool force);
+    /// A carried body's shape bounds in its own frame, as a compound of its own would give them.
+    static void carriedLocalBounds(BodyProxy& body);
     /// Catches up the kinematic bodies of the broadphase pairs before the narrow phase reads them.
     void catchUpPairs();
     void detach(ColliderProxy& proxy);
@@ -394,6 +409,10 @@ class PhysicsScene {
     void noteCandidate(BodyProxy& body);
     /// Bodies that held still on their parents since the last step join carriers.
     void formCarriers();
+    /// Carriers near a dynamic body break up into bodies of their own before Bullet could pair
+    /// them (contacts are then as with bodies of their own); none forms near one.
+    void splitNearDynamicBodies(float stepSeconds);
+    bool nearDynamicBody(const BodyProxy& body) const;
     void syncCarrier(CarrierProxy& carrier, float stepSeconds, std::uint64_t version);
     static bool carrierHolds(const SyncEntry& entry, std::uint64_t version, float stepSeconds);
     static void noteCarrierSynced(SyncEntry& entry, const CarrierProxy& carrier);

@@ -108,11 +108,11 @@ class PhysicsWorld final : public Service {
     /// from the moment two such bodies exist under one parent (at once when they join the world,
     /// else once they have held their local poses for a step). A body leaves its carrier as soon
     /// as it turns dynamic, leaves the world, changes parents, moves on its parent or changes its
-    /// rollingFriction, and may join again later. Each carried body keeps its own transform,
-    /// velocity and colliders; queries, trigger steps and hits report the colliders and bodies as
-    /// without carriers. On by default. Contacts between dynamic bodies and carried ones are
-    /// computed against the carrier (its velocity at the contact point, its shape's pose), which
-    /// agrees with separate bodies up to rounding.
+    /// rollingFriction, and may join again later; a carrier breaks up while a dynamic body is
+    /// near (within about 1.5 m and two steps of its motion), so that every contact with a
+    /// dynamic body is computed against the parts' own bodies, as without carriers. Each carried
+    /// body keeps its own transform, velocity and colliders; queries, trigger steps and hits
+    /// report the colliders and bodies as without carriers. On by default.
     bool kinematicCarriers() const;
     /// Off: every carried body gets a simulation body of its own at once, and none joins one.
     void setKinematicCarriers(bool on);

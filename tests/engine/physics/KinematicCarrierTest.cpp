@@ -244,9 +244,10 @@ TEST(KinematicCarrier, PartsLeaveTheirCarrierAndJoinAgain) {
         {"nothing", [](Character&, engine::GameObject&) {}, 4, 1},
         {"the arm turns dynamic",
          [](Character& c, engine::GameObject&) { c.bodyOf("arm").isKinematic = false; }, 3, 1},
-        {"the arm falls", [](Character&, engine::GameObject&) {}, 3, 1},
+        {"the arm falls: the others break up beside a dynamic body",
+         [](Character&, engine::GameObject&) {}, 0, 0},
         {"the arm turns kinematic again",
-         [](Character& c, engine::GameObject&) { c.bodyOf("arm").isKinematic = true; }, 3, 1},
+         [](Character& c, engine::GameObject&) { c.bodyOf("arm").isKinematic = true; }, 0, 0},
         {"the arm held still for a step: it joins", [](Character&, engine::GameObject&) {}, 4, 1},
         {"the head moves on its parent",
          [](Character& c, engine::GameObject&) {
@@ -410,44 +411,59 @@ TEST(KinematicCarrier, TriggersMeetCarriedPartsAsTheirOwnColliders) {
     EXPECT_EQ(t.carried.physics().carrierCount(), 1u);
 }
 
-/// Contacts with a dynamic body are computed against the carrier: the same as against the
-/// parts' own bodies up to rounding, not bit for bit.
-TEST(KinematicCarrier, ADynamicBodyRidingAWalkingCharacterMovesAsOnItsOwnParts) {
+/// A dynamic body never meets a carrier: the carrier breaks up before the body comes near, and
+/// the parts meet it with bodies of their own, with the bounds and the order they would have had
+/// all along; they join again once it is gone.
+TEST(KinematicCarrier, ACarrierBreaksUpBeforeADynamicBodyComesNearAndFormsAgainAfter) {
     Twins t;
     std::vector<engine::GameObject*> crates;
     std::vector<Character> characters;
     for (test::PhysicsRig* r : t.rigs) {
         Character c = character(*r, Vec3(0.0f));
-        // A tray on the character's shoulders, as a fourth kinematic part.
+        // A tray on the character's shoulders, as a fifth kinematic part.
         auto& tray = r->object("tray", Vec3(0.0f), c.body);
         tray.transform().setLocalPosition(Vec3(0.0f, 2.0f, 0.0f));
         r->box(tray, Vec3(1.5f, 0.1f, 1.5f));
         r->body(tray, 1.0f, true).rollingFriction = 0.05f;
         characters.push_back(c);
-        auto& crate = r->object("crate", Vec3(0.1f, 2.4f, 0.0f));
+        // A crate held far off, without gravity.
+        auto& crate = r->object("crate", Vec3(30.0f, 2.4f, 0.0f));
         r->box(crate, Vec3(0.3f));
-        r->body(crate);
+        r->body(crate, 1.0f, false, false);
         crates.push_back(&crate);
     }
+    t.step(3);
+    EXPECT_EQ(t.carried.physics().carriedBodyCount(), 5u) << "nothing dynamic near";
+    for (engine::GameObject* crate : crates) {
+        crate->transform().setPosition(Vec3(0.1f, 2.4f, 0.0f));
+        crate->getComponent<engine::RigidBody>()->useGravity = true;
+    }
     t.step(40);  // the crate lands on the tray
-    // The character sets off gently enough for the crate to stick to the tray, then turns.
+    EXPECT_EQ(t.carried.physics().carriedBodyCount(), 0u) << "broken up beside the crate";
+    // The character sets off, then turns; the crate rides on the tray.
     Vec3 at(0.0f);
     float speed = 0.0f;
     for (int frame = 0; frame < 90; ++frame) {
-        speed = std::min(speed + 0.0002f, 0.006f);
+        speed = std::min(speed + 0.0004f, 0.008f);
         at.x += speed;
         for (const Character& c : characters) {
             c.root->transform().setPositionAndRotation(
                 at, turnY(frame < 60 ? 0.0f : 0.5f * static_cast<float>(frame - 60)));
         }
         t.step();
+        EXPECT_EQ(crates[0]->transform().position(), crates[1]->transform().position())
+            << "frame " << frame;
     }
-    EXPECT_EQ(t.carried.physics().carriedBodyCount(), 5u);
     const Vec3 a = crates[0]->transform().position();
-    const Vec3 b = crates[1]->transform().position();
     EXPECT_NEAR(a.y, 2.2f, 0.02f) << "rests on the tray";
-    EXPECT_GT(a.x, 0.3f) << "carried along by friction";
-    EXPECT_NEAR(glm::length(a - b), 0.0f, 1e-3f);
+    EXPECT_GT(a.x, 0.3f) << "carried along";
+    EXPECT_EQ(t.carried.physics().carriedBodyCount(), 0u);
+    for (engine::GameObject* crate : crates) {
+        crate->transform().setPosition(Vec3(40.0f, 2.4f, 0.0f));
+    }
+    t.step(2);
+    EXPECT_EQ(t.carried.physics().carriedBodyCount(), 5u) << "formed again once it is gone";
+    expectSameQueries(t, at);
 }
 
 }  // namespace
