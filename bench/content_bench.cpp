@@ -170,7 +170,8 @@ void restOfFrame(std::chrono::microseconds length) {
 // One frame's poll of a download under way. range(0) is the server's pace in KB per 16 ms (0:
 // loopback at full speed); frames come every 16 ms (every millisecond at full speed), the rest
 // of each frame spent busy. range(1) is ContentSettings::maxBytesPerFrame in KB (0: no limit).
-// Only the poll is timed.
+// range(2) is 1 when the cache keeps what the game sees for a recording (ContentCache::keepEvents;
+// the recorder takes them each frame, untimed here). Only the poll is timed.
 void BM_PollWhileFetching(benchmark::State& state) {
     Fixture& f = fixture();
     const auto paceKb = state.range(0);
@@ -184,6 +185,9 @@ void BM_PollWhileFetching(benchmark::State& state) {
         engine::ContentSettings settings = cache.settings();
         settings.maxBytesPerFrame = budget;
         cache.setSettings(settings);
+        if (state.range(2) != 0) {
+            cache.keepEvents();
+        }
         return w;
     };
     auto world = start();
@@ -197,17 +201,20 @@ void BM_PollWhileFetching(benchmark::State& state) {
             request = world->service<engine::ContentCache>().fetch(f.url(path.c_str()), 1);
         }
         auto& polled = world->service<engine::ContentCache>();
+        benchmark::DoNotOptimize(polled.takeEvents());
         state.ResumeTiming();
         polled.afterUpdate(1.0f / 60.0f);
     }
 }
 BENCHMARK(BM_PollWhileFetching)
-    ->Args({0, 0})
-    ->Args({128, 0})
-    ->Args({32, 0})
-    ->Args({1, 0})
-    ->Args({0, 64})
-    ->Args({128, 64})
+    ->Args({0, 0, 0})
+    ->Args({128, 0, 0})
+    ->Args({32, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({0, 64, 0})
+    ->Args({128, 64, 0})
+    ->Args({128, 0, 1})
+    ->Args({1, 0, 1})
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(300);
 

@@ -258,8 +258,13 @@ std::optional<engine::Vec3> Autopilot::nearestVisibleTarget(engine::Vec3 eye,
 std::optional<engine::Vec3> Autopilot::nearestVisible(const char* tag, engine::Vec3 eye,
                                                       const engine::Transform& self,
                                                       float& bestDistance) const {
-    auto& physics = world_.service<engine::PhysicsWorld>();
+    // Looks without placing what joined the physics since its last step: the autopilot must not
+    // change the world it plays, or a replay (which has no autopilot) would differ from its run.
+    const auto* physics = world_.findService<engine::PhysicsWorld>();
     std::optional<engine::Vec3> best;
+    if (!physics) {
+        return best;
+    }
     for (engine::GameObject* part : world_.findAllWithTag(tag)) {
         const engine::Vec3 at = part->transform().position();
         const float distance = glm::length(at - eye);
@@ -269,7 +274,8 @@ std::optional<engine::Vec3> Autopilot::nearestVisible(const char* tag, engine::V
         // Seen only when the first thing the line of sight meets (past the player's own body)
         // belongs to that zombie.
         const engine::Transform& body = part->transform().root();
-        for (const engine::RaycastHit& hit : physics.raycastAll(eye, at - eye, distance + 0.5f)) {
+        for (const engine::RaycastHit& hit :
+             physics->peekRaycastAll(eye, at - eye, distance + 0.5f)) {
             if (hit.collider->transform().isSelfOrDescendantOf(self)) {
                 continue;
             }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -102,6 +103,31 @@ class Animator : public Component {
         }
         if (const Param* p = writableSlow(id, AnimatorParameterKind::Bool)) {
             setFlag(p->slot, value);
+        }
+    }
+    /// Sets each of `ids` to its value in `values`: the same as setBool on each in turn, in one
+    /// test of the flags for the common case (distinct Bools among the first 32 parameters).
+    template <std::size_t N>
+    void setBools(const ParamId (&ids)[N], const bool (&values)[N]) {
+        std::uint32_t mask = 0;
+        std::uint32_t wanted = 0;
+        bool inFlags = true;
+        for (std::size_t i = 0; i < N; ++i) {
+            inFlags = inFlags && ids[i].index < 32;
+            const std::uint32_t bit = 1u << (ids[i].index % 32);
+            mask |= bit;
+            wanted |= values[i] ? bit : 0u;
+        }
+        if (inFlags && (mask & ~boolMask_) == 0 && std::popcount(mask) == static_cast<int>(N))
+            [[likely]] {
+            if ((flags_ ^ wanted) & mask) {
+                flags_ = (flags_ & ~mask) | wanted;
+                needsEvaluation_ = true;
+            }
+            return;
+        }
+        for (std::size_t i = 0; i < N; ++i) {
+            setBool(ids[i], values[i]);
         }
     }
     void setInt(ParamId id, int value) {

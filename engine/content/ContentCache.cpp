@@ -523,16 +523,20 @@ void ContentCache::record(ContentEvent event) {
     events_.push_back(std::move(event));
 }
 
-bool ContentCache::ready() {
-    if (const ContentEvent* held = heldCall(ContentEvent::Kind::Ready)) {
+bool ContentCache::answer(ContentEvent::Kind kind, bool (ContentCache::*live)()) {
+    if (const ContentEvent* held = heldCall(kind)) {
         return held->answer;
     }
-    const bool answer = usable();
+    const bool answer = (this->*live)();
     ContentEvent event;
-    event.kind = ContentEvent::Kind::Ready;
+    event.kind = kind;
     event.answer = answer;
     record(std::move(event));
     return answer;
+}
+
+bool ContentCache::ready() {
+    return answer(ContentEvent::Kind::Ready, &ContentCache::usable);
 }
 
 std::shared_ptr<FetchRequest> ContentCache::fetch(const std::string& address,
@@ -554,15 +558,7 @@ std::shared_ptr<FetchRequest> ContentCache::fetch(const std::string& address,
 }
 
 bool ContentCache::clear() {
-    if (const ContentEvent* held = heldCall(ContentEvent::Kind::Clear)) {
-        return held->answer;
-    }
-    const bool answer = clearStored();
-    ContentEvent event;
-    event.kind = ContentEvent::Kind::Clear;
-    event.answer = answer;
-    record(std::move(event));
-    return answer;
+    return answer(ContentEvent::Kind::Clear, &ContentCache::clearStored);
 }
 
 void ContentCache::afterUpdate(float /*deltaSeconds*/) {
@@ -687,6 +683,9 @@ void ContentCache::heldPoll() {
         return;
     }
     const ContentEvent* poll = heldCall(ContentEvent::Kind::Poll);
+    if (!poll) {
+        return;
+    }
     for (const auto& [request, state] : poll->changes) {
         if (request >= held.requests.size()) {
             holdBroken(

@@ -101,6 +101,8 @@ class ContentCache : public Service {
     /// A line of the cache's own for the log (kept with the event under way).
     void note(LogLevel level, std::string text);
     void record(ContentEvent event);
+    /// A ready or clear call: answered as held, else by `live` and kept.
+    bool answer(ContentEvent::Kind kind, bool (ContentCache::*live)());
 
     bool holding() const;
     /// The recorded answer to the call of `kind` the game makes now, with its log lines

@@ -134,6 +134,10 @@ class Component : public Entity {
     /// handles. A type whose step reads them only now and then sets this false and asks for
     /// them in prefetchStepHandles when its next step is likely to read them.
     static constexpr bool kStepPrefetchesOwner = true;
+    /// How much of each component, from its start, a batch asks for first. A type whose step
+    /// reads less of itself (or more only now and then, asked for in prefetchStepHandles) says
+    /// so: every line asked for costs a crowd's frame memory traffic.
+    static constexpr std::size_t kStepPrefetchBytes = 192;
 
   protected:
     /// Asks for the memory of this component's object and transform (see runBatch).
@@ -234,7 +238,7 @@ void runBatch(StepPass& pass, const char* stepName) {
         // Each stage reads only what an earlier one asked for.
         if (i + 3 * kAhead < count) {
             const char* ahead = reinterpret_cast<const char*>(list[i + 3 * kAhead]);
-            prefetchRange(ahead, ahead + 192);
+            prefetchRange(ahead, ahead + T::kStepPrefetchBytes);
         }
         if (i + 2 * kAhead < count) {
             Component* ahead = list[i + 2 * kAhead];
@@ -247,8 +251,12 @@ void runBatch(StepPass& pass, const char* stepName) {
                 static_cast<const T*>(ahead)->T::prefetchStepHandles();
             }
         }
-        if (i + kAhead < count && list[i + kAhead]->type_ == type) {
-            static_cast<const T*>(list[i + kAhead])->T::prefetchStepData();
+        // (Not even the look ahead for a type that asks for nothing there.)
+        if constexpr (!std::is_same_v<decltype(&T::prefetchStepData),
+                                      void (Component::*)() const>) {
+            if (i + kAhead < count && list[i + kAhead]->type_ == type) {
+                static_cast<const T*>(list[i + kAhead])->T::prefetchStepData();
+            }
         }
         if (c->activeAndEnabled_ && c->started_ && (c->leftSteps_ & bit) == 0) {
             try {

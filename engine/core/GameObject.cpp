@@ -41,7 +41,8 @@ void GameObject::refreshActivity() {
     for (std::size_t i = 0; i < components_.size(); ++i) {
         world_.syncComponent(*components_[i]);
     }
-    const std::vector<Transform*> children = transform().children();
+    const std::vector<Transform*> children(transform().children().begin(),
+                                           transform().children().end());
     for (Transform* child : children) {
         if (child->parent_ == &transform()) {
             child->gameObject().refreshActivity();

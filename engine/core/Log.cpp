@@ -32,14 +32,7 @@ void LogText::set(std::string&& owned) {
     size_ = 0;
 }
 
-namespace {
-// Places per chunk of the ring: 88 KiB of entries, made as the lines reach them.
-constexpr std::size_t kChunkEntries = 1024;
-}  // namespace
-
-Log::Log(std::size_t capacity)
-    : capacity_(capacity),
-      chunkEntries_(std::max<std::size_t>(1, std::min(capacity, kChunkEntries))) {}
+Log::Log(std::size_t capacity) : capacity_(capacity) {}
 
 template <class Text>
 void Log::writeLine(LogLevel level, Text&& text) {
@@ -87,9 +80,9 @@ const LogLine& Log::keep(LogLevel level, std::uint64_t frame, double time, Text&
     }
     // The ring fills its places in order, so a new chunk is needed exactly when the next place
     // is the first of one not made yet.
-    const std::size_t next = (head_ + entries_) % capacity_;
-    if (next / chunkEntries_ == chunks_.size()) {
-        chunks_.push_back(std::make_unique<Entry[]>(std::min(chunkEntries_, capacity_ - next)));
+    const std::size_t next = placeOf(entries_);
+    if (next / kChunkEntries == chunks_.size()) {
+        chunks_.push_back(std::make_unique<Entry[]>(std::min(kChunkEntries, capacity_ - next)));
     }
     ++entries_;
     Entry& added = place(next);
@@ -105,7 +98,7 @@ const LogLine& Log::keep(LogLevel level, std::uint64_t frame, double time, Text&
 void Log::dropOldestLine() {
     // Its first line number is left as it was: lines are found by the entry after them.
     if (--entry(0).repeats == 0) {
-        head_ = (head_ + 1) % capacity_;
+        head_ = placeOf(1);
         --entries_;
     }
     --size_;

@@ -205,12 +205,21 @@ class Log {
     template <class Text>
     const LogLine& keep(LogLevel level, std::uint64_t frame, double time, Text&& text);
     void dropOldestLine();
+    // Places per chunk of the ring (88 KiB of entries, made as the lines reach them). A ring
+    // smaller than a chunk is one chunk of its own size, so a place's chunk and index are a
+    // shift and a mask for every ring: no division on the path a crowd writes a line a zombie.
+    static constexpr std::size_t kChunkEntries = 1024;
     const Entry& place(std::size_t p) const {
-        return chunks_[p / chunkEntries_][p % chunkEntries_];
+        return chunks_[p / kChunkEntries][p % kChunkEntries];
     }
-    Entry& place(std::size_t p) { return chunks_[p / chunkEntries_][p % chunkEntries_]; }
-    const Entry& entry(std::size_t k) const { return place((head_ + k) % capacity_); }
-    Entry& entry(std::size_t k) { return place((head_ + k) % capacity_); }
+    Entry& place(std::size_t p) { return chunks_[p / kChunkEntries][p % kChunkEntries]; }
+    // The place of entry k (k ≤ entries_, head_ < capacity_: the sum wraps at most once).
+    std::size_t placeOf(std::size_t k) const {
+        const std::size_t p = head_ + k;
+        return p >= capacity_ ? p - capacity_ : p;
+    }
+    const Entry& entry(std::size_t k) const { return place(placeOf(k)); }
+    Entry& entry(std::size_t k) { return place(placeOf(k)); }
     const LogLine& lineAt(std::size_t i) const;
 
     struct Fold {
@@ -222,10 +231,9 @@ class Log {
 
     std::size_t capacity_;
     // The entries, oldest first from `head_`, round a ring of `capacity_` places; `size_` lines
-    // kept in them, `written_` numbered so far. The places live in chunks of `chunkEntries_`,
+    // kept in them, `written_` numbered so far. The places live in chunks of kChunkEntries,
     // each made when the ring first reaches it: the log holds memory only for the lines it has
     // kept, and a kept entry never moves (a crowd writes thousands of lines in one frame).
-    std::size_t chunkEntries_;
     std::vector<std::unique_ptr<Entry[]>> chunks_;
     std::size_t head_ = 0;
     std::size_t entries_ = 0;

@@ -20,10 +20,6 @@ void Transform::noteChanged() {
     ++version_;
 }
 
-std::uint32_t Transform::version() const {
-    return version_;
-}
-
 std::uint64_t Transform::chainVersion() const {
     // A count that wraps after 2^32 changes lowers the sum: never back to one seen before in
     // practice, as the readers compare for equality only.
@@ -84,16 +80,13 @@ void Transform::setParent(Transform* newParent, bool keepWorld) {
     const Vec3 worldPosition = position();
     const Quat worldRotation = rotation();
     if (parent_) {
-        auto& siblings = *parent_->children_;
+        auto& siblings = parent_->children_;
         siblings.erase(std::find(siblings.begin(), siblings.end(), this));
     }
     parent_ = newParent;
     noteChanged();
     if (parent_) {
-        if (!parent_->children_) {
-            parent_->children_ = std::make_unique<std::vector<Transform*>>();
-        }
-        parent_->children_->push_back(this);
+        parent_->children_.push_back(this);
     }
     gameObject().world().noteHierarchyChanged();
     if (keepWorld) {
@@ -102,18 +95,7 @@ void Transform::setParent(Transform* newParent, bool keepWorld) {
 }
 
 void Transform::reserveChildren(std::size_t count) {
-    if (count == 0) {
-        return;
-    }
-    if (!children_) {
-        children_ = std::make_unique<std::vector<Transform*>>();
-    }
-    children_->reserve(count);
-}
-
-const std::vector<Transform*>& Transform::children() const {
-    static const std::vector<Transform*> none;
-    return children_ ? *children_ : none;
+    children_.reserve(count);
 }
 
 bool Transform::isSelfOrDescendantOf(const Transform& other) const {

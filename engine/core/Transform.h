@@ -1,12 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <vector>
 
 #include <glm/mat4x4.hpp>
 
 #include "engine/core/Math.h"
+#include "engine/core/TightList.h"
 
 namespace engine {
 
@@ -35,7 +34,7 @@ class Transform {
 
     /// Goes up each time this transform's local values or parent change to something else
     /// (writing equal values leaves it).
-    std::uint32_t version() const;
+    std::uint32_t version() const { return version_; }
     /// The sum of the versions of this transform and its ancestors: while the parents stay the
     /// same, it goes up exactly when the world pose or scale may have changed.
     std::uint64_t chainVersion() const;
@@ -63,7 +62,7 @@ class Transform {
 
     Transform* parent() const { return parent_; }
     /// In the order they were put under this transform.
-    const std::vector<Transform*>& children() const;
+    const TightList<Transform*>& children() const { return children_; }
     /// Moves this transform under `newParent` (nullptr: to the root). With `keepWorld` the
     /// world position and rotation stay as they were, otherwise the local values do.
     void setParent(Transform* newParent, bool keepWorld = true);
@@ -90,8 +89,8 @@ class Transform {
     // A walk up the parents reads the links and the counts: they come first, together. The
     // object's first field fills the 4 bytes after the scale.
     Transform* parent_ = nullptr;
-    // Made with the first child: most of a crowd's objects never have one.
-    std::unique_ptr<std::vector<Transform*>> children_;
+    // A block is made with the first child: most of a crowd's objects never have one.
+    TightList<Transform*> children_;
     std::uint32_t version_ = 0;
     Vec3 localPosition_{0.0f};
     Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};

@@ -1,6 +1,7 @@
 #include "engine/core/World.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <stdexcept>
 
@@ -49,6 +50,11 @@ void World::setTimeScale(float scale) {
 void World::usePreferenceFile(const std::filesystem::path& path) {
     prefs_->flush();
     prefs_ = PreferenceStore::openFile(path, log_);
+}
+
+std::size_t World::nextServiceKey() {
+    static std::atomic<std::size_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 // --- the frame ---------------------------------------------------------------------------------

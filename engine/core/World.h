@@ -3,8 +3,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <typeindex>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -159,19 +157,23 @@ class World {
     /// The service of class T, made on first use.
     template <class T>
     T& service() {
-        auto it = serviceIndex_.find(std::type_index(typeid(T)));
-        if (it != serviceIndex_.end()) {
-            return static_cast<T&>(*services_[it->second]);
+        if (T* found = findService<T>()) {
+            return *found;
         }
         services_.push_back(std::make_unique<T>(*this));
-        serviceIndex_.emplace(std::type_index(typeid(T)), services_.size() - 1);
+        const std::size_t key = serviceKey<T>();
+        if (key >= serviceByKey_.size()) {
+            serviceByKey_.resize(key + 1, 0);
+        }
+        serviceByKey_[key] = services_.size();
         return static_cast<T&>(*services_.back());
     }
     /// The service of class T when it exists, else nullptr (never makes one).
     template <class T>
     T* findService() const {
-        auto it = serviceIndex_.find(std::type_index(typeid(T)));
-        return it == serviceIndex_.end() ? nullptr : static_cast<T*>(services_[it->second].get());
+        const std::size_t key = serviceKey<T>();
+        const std::size_t place = key < serviceByKey_.size() ? serviceByKey_[key] : 0;
+        return place == 0 ? nullptr : static_cast<T*>(services_[place - 1].get());
     }
 
     Scheduler& scheduler() { return scheduler_; }
@@ -193,6 +195,15 @@ class World {
     friend class Transform;
 
     void noteHierarchyChanged() { ++hierarchyVersion_; }
+
+    // Each service class gets a small number on first use, so that finding a world's service
+    // (which a crowd's steps do by the thousand) is an index, not a hash of the class's name.
+    static std::size_t nextServiceKey();
+    template <class T>
+    static std::size_t serviceKey() {
+        static const std::size_t key = nextServiceKey();
+        return key;
+    }
 
     void registerComponent(Component& component);
     void componentAdded(Component& component);
@@ -249,7 +260,8 @@ class World {
     Scheduler scheduler_;
     SequenceRunner sequences_;
     std::vector<std::unique_ptr<Service>> services_;
-    std::unordered_map<std::type_index, std::size_t> serviceIndex_;
+    // By service key: 1 + the service's place in services_, or 0.
+    std::vector<std::size_t> serviceByKey_;
     SceneId currentScene_ = 1;
     BuildScope* buildScope_ = nullptr;
     std::uint64_t hierarchyVersion_ = 0;

@@ -26,7 +26,7 @@ constexpr int kMaxCorridorPolys = 256;
 // kCorridorSlack polygons or more (the surface moves visit at most 16, the shortcut search
 // finds at most 32 with the start), so none is ever cut short for the smaller room: a path
 // grows, and is walked, as it would be in the full room from the start.
-constexpr int kShortCorridorPolys = 64;
+constexpr int kShortCorridorPolys = 40;
 constexpr int kCorridorSlack = 33;
 constexpr int kMaxRemainingCorners = 256;
 // The straight path of a corridor of n polygons has at most n + 1 points (its start, at most
@@ -78,6 +78,9 @@ const Registration<NavMeshAgent> registration("NavMeshAgent", [](auto& t) {
 });
 
 }  // namespace
+
+// Every walking character has one: a field that opens a gap takes the next block size.
+static_assert(sizeof(NavMeshAgent) <= 400);
 
 NavMeshAgent::NavMeshAgent() : corridorRoom_(kShortCorridorPolys) {
     corridor_.init(kShortCorridorPolys);

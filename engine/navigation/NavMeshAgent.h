@@ -150,14 +150,15 @@ class NavMeshAgent : public Component {
     double now() const;
 
     // What a brain reads every frame (the public fields, the state and the remaining distance)
-    // comes first.
-    dtPathCorridor corridor_;
-    State state_ = State::Idle;
-    mutable float remainingCache_ = 0.0f;
+    // comes first. The rest is grouped by size, widest first, so that no field leaves a gap:
+    // the agent fills a 400-byte block (one per walking character).
     mutable bool remainingDirty_ = true;
     // A remainingDistanceBelow call answered while the cache was dirty: the value of that moment
     // is owed to the next read, and the path and mesh stay as they were until it is measured.
     mutable bool remainingDeferred_ = false;
+    dtPathCorridor corridor_;
+    State state_ = State::Idle;
+    mutable float remainingCache_ = 0.0f;
     // The mesh revision under which the whole path was last planned (or the agent placed): every
     // corridor operation since has followed the mesh's links, so neighbours in the path link.
     std::uint64_t linkedRevision_ = 0;
@@ -180,9 +181,31 @@ class NavMeshAgent : public Component {
         float outline[kMaxPolygonVerts * 2] = {};
     };
     FlatPolygon flat_;
+    double lastPlanSeconds_ = -1.0e9;
+    std::uint64_t meshRevision_ = 0;
+    std::uint64_t buildRevision_ = 0;
     Vec3 destination_{0.0f};
     Vec3 velocity_{0.0f};
     Vec3 lastPosition_{0.0f};
+    // The heading last turned to completely, to skip turning while it holds.
+    Vec3 facedDirection_{0.0f};
+    Quat facedRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    // The next corners of the path, kept between frames: the agent walks towards the first
+    // until it gets there, the path changes near it, or the periodic refresh comes round.
+    float corners_[kSteerCorners * 3] = {};
+    int cornerCount_ = 0;
+    float cornerRefreshSeconds_ = 0.0f;
+    float optimizeTimerSeconds_ = 0.0f;
+    // The place in the service's agent list (agents are counted in 32 bits, as slots are).
+    std::uint32_t agentIndex_ = 0;
+    std::uint32_t planCount_ = 0;
+    // Polygons the corridor has room for.
+    int corridorRoom_ = 0;
+    // Whether the polygon under the agent is level (its height then needs no voxel sample).
+    unsigned int levelPolyRef_ = 0;
+    unsigned char cornerFlags_[kSteerCorners] = {};
+    bool levelPoly_ = false;
+    bool cornersValid_ = false;
     bool placed_ = false;
     bool destinationSet_ = false;
     bool planPending_ = false;
@@ -190,27 +213,6 @@ class NavMeshAgent : public Component {
     // The plan stopped short for lack of room or search nodes, not for an unreachable goal.
     bool truncated_ = false;
     bool stretched_ = false;
-    double lastPlanSeconds_ = -1.0e9;
-    float optimizeTimerSeconds_ = 0.0f;
-    std::uint64_t meshRevision_ = 0;
-    std::uint64_t buildRevision_ = 0;
-    std::size_t agentIndex_ = 0;
-    std::uint32_t planCount_ = 0;
-    // The next corners of the path, kept between frames: the agent walks towards the first
-    // until it gets there, the path changes near it, or the periodic refresh comes round.
-    float corners_[kSteerCorners * 3] = {};
-    unsigned char cornerFlags_[kSteerCorners] = {};
-    int cornerCount_ = 0;
-    // Polygons the corridor has room for.
-    int corridorRoom_ = 0;
-    bool cornersValid_ = false;
-    float cornerRefreshSeconds_ = 0.0f;
-    // Whether the polygon under the agent is level (its height then needs no voxel sample).
-    unsigned int levelPolyRef_ = 0;
-    bool levelPoly_ = false;
-    // The heading last turned to completely, to skip turning while it holds.
-    Vec3 facedDirection_{0.0f};
-    Quat facedRotation_{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 }  // namespace engine

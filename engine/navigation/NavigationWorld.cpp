@@ -473,7 +473,7 @@ void NavigationWorld::carve(NavMeshObstacle& obstacle) {
 }
 
 void NavigationWorld::addAgent(NavMeshAgent& agent) {
-    agent.agentIndex_ = agents_.size();
+    agent.agentIndex_ = static_cast<std::uint32_t>(agents_.size());
     agents_.push_back(&agent);
     rests_.push_back({&agent.gameObject()});
 }
@@ -484,7 +484,7 @@ void NavigationWorld::removeAgent(NavMeshAgent& agent) {
         return;
     }
     agents_[index] = agents_.back();
-    agents_[index]->agentIndex_ = index;
+    agents_[index]->agentIndex_ = static_cast<std::uint32_t>(index);
     agents_.pop_back();
     rests_[index] = rests_.back();
     rests_.pop_back();

@@ -1658,7 +1658,10 @@ void PhysicsScene::syncChanged(float stepSeconds) {
     }
     // The entries are read in order; what they point at lies scattered over the heap, so the
     // loop asks for it a few entries ahead (and for the proxies of the entries that changed at
-    // the last walk, which are likely to change again) and the reads overlap.
+    // the last walk, which are likely to change again) and the reads overlap. The walk up a
+    // part's parents reaches its character's root last: for the entries that changed, its
+    // grandparent is asked for once the parent asked for earlier has come in, or every moving
+    // character in a large crowd costs a miss.
     constexpr std::size_t kAhead = 4;
     const std::size_t count = syncOrder_.size();
     walking_ = true;
@@ -1687,6 +1690,13 @@ void PhysicsScene::syncChanged(float stepSeconds) {
             }
             if (ahead.changed && ahead.body) {
                 prefetch(static_cast<const BodyProxy*>(ahead.proxy)->body.get());
+            }
+        }
+        if (i + kAhead < count && syncOrder_[i + kAhead].changed) {
+            if (const Transform* parent = syncOrder_[i + kAhead].transform->parent()) {
+                if (const Transform* grandparent = parent->parent()) {
+                    prefetchRange(grandparent, grandparent + 1);
+                }
             }
         }
         SyncEntry& entry = syncOrder_[i];

@@ -291,11 +291,13 @@ class PhysicsScene {
 
     std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance,
                                       LayerMask mask, QueryTriggers triggers) {
+        flush();
         closestHit_.clear();
         castRay(origin, direction, maxDistance, mask, triggers, true, closestHit_);
         return closestHit_.empty() ? std::nullopt : std::optional(closestHit_.front());
     }
-    /// Appends the closest hit only when `closest`; else every hit, unsorted.
+    /// Appends the closest hit only when `closest`; else every hit, unsorted. It places no
+    /// collider that joined since the last flush() (callers flush first when they should).
     void castRay(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
                  QueryTriggers triggers, bool closest, std::vector<RaycastHit>& hits);
     int overlapSphere(Vec3 center, float radius, std::span<Collider*> results, LayerMask mask,

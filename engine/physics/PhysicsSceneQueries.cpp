@@ -203,7 +203,6 @@ std::optional<LocalHit> rayShape(const ShapeDims& dims, const btTransform& pose,
 
 void PhysicsScene::castRay(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
                            QueryTriggers triggers, bool closest, std::vector<RaycastHit>& hits) {
-    flush();
     const float length = glm::length(direction);
     if (!(length > 0.0f) || !(maxDistance > 0.0f) || !std::isfinite(length)) {
         return;

@@ -23,15 +23,31 @@ std::optional<RaycastHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, flo
     return scene_->raycast(origin, direction, maxDistance, layerMask, triggers);
 }
 
-std::vector<RaycastHit> PhysicsWorld::raycastAll(Vec3 origin, Vec3 direction, float maxDistance,
-                                                 LayerMask layerMask,
-                                                 QueryTriggers triggers) const {
-    std::vector<RaycastHit> hits;
-    scene_->castRay(origin, direction, maxDistance, layerMask, triggers, false, hits);
+namespace {
+
+std::vector<RaycastHit> nearestFirst(std::vector<RaycastHit> hits) {
     std::stable_sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
         return a.distance < b.distance;
     });
     return hits;
+}
+
+}  // namespace
+
+std::vector<RaycastHit> PhysicsWorld::raycastAll(Vec3 origin, Vec3 direction, float maxDistance,
+                                                 LayerMask layerMask,
+                                                 QueryTriggers triggers) const {
+    scene_->flush();
+    std::vector<RaycastHit> hits;
+    scene_->castRay(origin, direction, maxDistance, layerMask, triggers, false, hits);
+    return nearestFirst(std::move(hits));
+}
+
+std::vector<RaycastHit> PhysicsWorld::peekRaycastAll(Vec3 origin, Vec3 direction,
+                                                     float maxDistance) const {
+    std::vector<RaycastHit> hits;
+    scene_->castRay(origin, direction, maxDistance, kAllLayers, QueryTriggers::Ignore, false, hits);
+    return nearestFirst(std::move(hits));
 }
 
 int PhysicsWorld::overlapSphere(Vec3 center, float radius, std::span<Collider*> results,

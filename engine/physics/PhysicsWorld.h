@@ -86,6 +86,12 @@ class PhysicsWorld final : public Service {
                                        float maxDistance = std::numeric_limits<float>::infinity(),
                                        LayerMask layerMask = kAllLayers,
                                        QueryTriggers triggers = QueryTriggers::Ignore) const;
+    /// raycastAll for an onlooker that must leave the simulation exactly as it found it (a driver
+    /// of the game from outside, a debug view). A game query places the colliders that joined
+    /// since the last step, and when Bullet meets them changes how the next steps come out in
+    /// the last bits; this one places nothing, so it does not see those colliders until the
+    /// next step, and a run comes out the same whether or not it looked.
+    std::vector<RaycastHit> peekRaycastAll(Vec3 origin, Vec3 direction, float maxDistance) const;
     /// Writes the colliders touching the sphere (`radius` metres) into `results` and returns how
     /// many it wrote, never more than `results` holds (the rest are left out, in no set order).
     int overlapSphere(Vec3 center, float radius, std::span<Collider*> results,

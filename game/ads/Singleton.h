@@ -36,7 +36,8 @@
 /// still run. When the duplicate shares the kept one's object, only the component goes.
 ///
 /// The engine has no world of its own to look in, so the static operations take the world. The
-/// statics belong to one run: they are reset when the world that set them ends (RunStatics).
+/// statics belong to one run: they are reset when the world that set them ends, and when a run
+/// of the headless player starts (RunStatics).
 template <class T>
 class Singleton : public engine::Component {
   public:

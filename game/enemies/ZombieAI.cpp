@@ -114,12 +114,14 @@ void ZombieAI::onCreate() {
         CollisionMessages.emplace_back(relay);
     }
     if (engine::Animator* animator = anim.get()) {
-        isIdle_ = animator->paramId("isIdle");
-        isWalk_ = animator->paramId("isWalk");
-        isRun_ = animator->paramId("isRun");
-        isAttack_ = animator->paramId("isAttack");
-        isGetHit_ = animator->paramId("isGetHit");
-        isEating_ = animator->paramId("isEating");
+        constexpr const char* kNames[kAnimParams] = {"isIdle",   "isWalk",   "isRun",
+                                                     "isAttack", "isGetHit", "isEating"};
+        for (int i = 0; i < kAnimParams; ++i) {
+            const engine::ParamId id = animator->paramId(kNames[i]);
+            animParams_[i] = id;
+            animParamIndex_[i] =
+                id.index < kWideParam ? static_cast<std::uint8_t>(id.index) : kWideParam;
+        }
     }
 }
 
@@ -140,12 +142,9 @@ ENGINE_PREFETCH_ONLY void ZombieAI::prefetchStepHandles() const {
     navmesh.prefetchSlot();
     anim.prefetchSlot();
     if (!facts_ || !facts_->seenDead()) {
+        engine::prefetch(reinterpret_cast<const char*>(this) + kStepPrefetchBytes);
         prefetchOwner();
     }
-}
-
-void ZombieAI::prefetchStepData() const {
-    enemy_moves::prefetchAgentAndAnimator(navmesh.get(), anim.get());
 }
 
 void ZombieAI::onUpdate() {
@@ -166,16 +165,17 @@ void ZombieAI::onUpdate() {
     const bool playerDead = seen.controller && !(seen.controller->currentHealth > 0.0f);
     facts_->noteSeenDead(playerDead);
     if (playerDead) {
-        setAnimation(animator, true, false, false, false);
         if (animator) {
-            animator->setBool(isEating_, false);
+            animator->setBools({animParam(kIdle), animParam(kWalk), animParam(kRun),
+                                animParam(kAttack), animParam(kGetHit), animParam(kEating)},
+                               {true, false, false, false, false, false});
         }
         // The service's world is this zombie's; reaching it there spares the object's memory.
         facts_->world().log().info("AFTER DEATH"_line);
         return;
     }
 
-    const float deltaSeconds = gameObject().world().time().deltaTime;
+    const float deltaSeconds = facts_->world().time().deltaTime;
     const engine::Vec3 here = gameObject().transform().position();
     const engine::Vec3 target = seen.position(here);
     const float d = glm::distance(target, here);
@@ -271,11 +271,9 @@ void ZombieAI::setAnimation(engine::Animator* animator, bool idle, bool walk, bo
     if (!animator) {
         return;
     }
-    animator->setBool(isIdle_, idle);
-    animator->setBool(isWalk_, walk);
-    animator->setBool(isRun_, run);
-    animator->setBool(isAttack_, attack);
-    animator->setBool(isGetHit_, false);
+    animator->setBools({animParam(kIdle), animParam(kWalk), animParam(kRun), animParam(kAttack),
+                        animParam(kGetHit)},
+                       {idle, walk, run, attack, false});
 }
 
 void ZombieAI::GoToNextWalkingPoint() {
@@ -348,12 +346,12 @@ void ZombieAI::Die() {
     }
 
     if (engine::Animator* animator = anim.get()) {
-        animator->setBool(isIdle_, true);
-        animator->setBool(isWalk_, false);
-        animator->setBool(isRun_, false);
-        animator->setBool(isAttack_, false);
-        animator->setBool(isGetHit_, false);
-        animator->setBool(isEating_, false);
+        animator->setBool(animParam(kIdle), true);
+        animator->setBool(animParam(kWalk), false);
+        animator->setBool(animParam(kRun), false);
+        animator->setBool(animParam(kAttack), false);
+        animator->setBool(animParam(kGetHit), false);
+        animator->setBool(animParam(kEating), false);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "engine/animation/Animator.h"
@@ -73,14 +75,36 @@ class ZombieAI : public engine::Component {
     // Only a step that gets past the player's death reads the zombie's object and transform:
     // prefetchStepHandles asks for them then.
     static constexpr bool kStepPrefetchesOwner = false;
-    // The fields read by every per-frame step come first, next to the private ones that step
-    // uses, so that a frame of a crowd touches few cache lines per zombie; scenes know the
-    // fields by name, not by place.
+    // The batch asks for the first two lines; prefetchStepHandles for the third while the
+    // player lives. There is no prefetchStepData: measured on a crowd, asking for the agents'
+    // and animators' memory ahead cost more than it saved (they lie in creation order, a
+    // pattern the processor follows), unlike the handles' slots.
+    static constexpr std::size_t kStepPrefetchBytes = 128;
+    // What a step reads lies in the first three cache lines, the object being a whole number
+    // of lines long (so that the pool puts each zombie on a line start): the first two hold all
+    // a step after the player's death reads, the third what a living player's step adds. Scenes
+    // know the fields by name, not by place.
     AiState aiState = AiState::AI;
     bool gotUp = true;
     bool RunOnShot = false;
     bool startwalk = true;
     bool once = false;
+    engine::Ref<engine::NavMeshAgent> navmesh;
+    engine::Ref<engine::Animator> anim;
+    engine::ObjectRef player;
+    engine::ObjectRef playerTransform;
+
+  private:
+    /// The animator parameters the brain sets, by AnimParam.
+    enum AnimParam : std::uint8_t { kIdle, kWalk, kRun, kAttack, kGetHit, kEating, kAnimParams };
+    /// An id's index in a byte, or kWideParam when it does not fit one (or names nothing): the
+    /// id is then read from animParams_.
+    static constexpr std::uint8_t kWideParam = 0xFF;
+    PlayerFacts* facts_ = nullptr;
+    std::uint8_t animParamIndex_[kAnimParams] = {kWideParam, kWideParam, kWideParam,
+                                                 kWideParam, kWideParam, kWideParam};
+
+  public:
     bool IfChase = false;
     /// Seconds of pause left at the current walking point.
     float Timeleft = 5.0f;
@@ -91,16 +115,6 @@ class ZombieAI : public engine::Component {
     /// Agent speed while chasing, units per second.
     float NavSpeed = 0.0f;
     int rotationSpeed = 3;
-    engine::Ref<engine::NavMeshAgent> navmesh;
-    engine::Ref<engine::Animator> anim;
-    engine::ObjectRef player;
-    engine::ObjectRef playerTransform;
-
-  private:
-    engine::ParamId isIdle_, isWalk_, isRun_, isAttack_, isGetHit_, isEating_;
-    PlayerFacts* facts_ = nullptr;
-
-  public:
     engine::Ref<engine::AudioSource> aud;
     engine::Ref<engine::AudioSource> Chase;
     engine::ObjectRef zombieToActivate;
@@ -125,11 +139,16 @@ class ZombieAI : public engine::Component {
     std::vector<engine::Ref<ZombieHitRelay>> CollisionMessages;
     bool reviveOnPosOnce = true;
 
+  private:
+    engine::ParamId animParams_[kAnimParams];
+    // Makes the object a whole number of cache lines (see the first fields).
+    std::byte linePad_[24] = {};
+
+  public:
     void onCreate() override;
     void onEnable() override;
     void onUpdate() override;
     void prefetchStepHandles() const override;
-    void prefetchStepData() const override;
 
     void findPlayerWithDelay();
     void GoToNextWalkingPoint();
@@ -159,6 +178,10 @@ class ZombieAI : public engine::Component {
     void turnTowards(engine::Vec3 target, float deltaSeconds);
     /// "isIdle", "isWalk", "isRun", "isAttack" as given, and "isGetHit" false.
     void setAnimation(engine::Animator* animator, bool idle, bool walk, bool run, bool attack);
+    engine::ParamId animParam(AnimParam which) const {
+        const std::uint8_t index = animParamIndex_[which];
+        return index != kWideParam ? engine::ParamId{index} : animParams_[which];
+    }
     void setHipsToSaved();
     /// The revive position index for a death (see the class comment).
     int drawRevivePosition();
@@ -166,3 +189,5 @@ class ZombieAI : public engine::Component {
     /// The crowd's shared view of `player` and `playerTransform`.
     PlayerFacts& facts();
 };
+// Grow or shrink linePad_ when the fields change.
+static_assert(sizeof(ZombieAI) % 64 == 0, "a zombie brain must be a whole number of cache lines");

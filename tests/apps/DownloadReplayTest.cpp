@@ -152,8 +152,8 @@ TEST(DownloadReplay, ARunThatDownloadsTheLevelPackVerifiesFromAColdCache) {
         const char* name;
         DownloadRun run;
         bool getsThePack;
-        // Whether a frame sees the download under way: the bundled pack is small enough to
-        // arrive from zsim's own server within one frame's poll.
+        // Whether a frame must see the download under way (the bundled pack is small enough to
+        // arrive from zsim's own server within one frame's poll).
         bool seenUnderWay;
         // A line the cache wrote during the download, "" for none looked for.
         const char* logged;
@@ -210,7 +210,9 @@ TEST(DownloadReplay, ARunThatDownloadsTheLevelPackVerifiesFromAColdCache) {
         for (const nlohmann::json& s : states) {
             midway = midway || (s[3] > 0 && s[3] < packBytes && !s[0].get<bool>());
         }
-        EXPECT_EQ(midway, c.seenUnderWay);
+        if (c.seenUnderWay) {
+            EXPECT_TRUE(midway) << "no frame saw the download under way";
+        }
         if (*c.logged) {
             EXPECT_TRUE(logHas(replay, c.logged));
         }

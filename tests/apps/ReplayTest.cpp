@@ -4,6 +4,8 @@
 #include <set>
 #include <sstream>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -135,6 +137,31 @@ TEST(Replay, ARecordingVerifiesFromItsInputsAlone) {
     // A minute of the campaign at 60 frames a second stays small.
     EXPECT_LT(std::filesystem::file_size(file), 3'000'000u);
     std::filesystem::remove(file);
+}
+
+// The autopilot looks along rays at the zombies while it plays, and a replay has no autopilot:
+// its looking must leave the physics as it found it. These runs are ones whose autopilot looked
+// in frames where colliders had just joined (a ragdoll's parts on a kill); placing them for its
+// rays changed the order Bullet met them in, and the replay parted from the run in the last bits
+// of a corpse's pose, at frame 1546 and 4364.
+TEST(Replay, ARunReplaysAlthoughItsAutopilotLookedAtCollidersThatHadJustJoined) {
+    const std::vector<std::pair<std::uint64_t, zsim::Skill>> runs = {
+        {77, zsim::Skill::Novice},
+        {70, zsim::Skill::Average},
+    };
+    for (const auto& [seed, skill] : runs) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const auto file = tempFile("looked");
+        zsim::RunOptions options = campaign(seed);
+        options.skill = skill;
+        std::ostringstream out;
+        zsim::recordRun(options, file, out);
+        const zsim::Replay replay = zsim::Replay::read(file);
+        const zsim::VerifyResult result = zsim::verifyReplay(replay, campaign(1));
+        EXPECT_TRUE(result.ok()) << "frame " << *result.firstDifference << ": " << result.what;
+        EXPECT_GT(result.frames, 4400u) << "the run reaches the frames where it parted";
+        std::filesystem::remove(file);
+    }
 }
 
 TEST(Replay, AChangedInputIsCaughtAtItsFrame) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -721,6 +722,80 @@ TEST(AnimatorParameters, EachKeepsItsOwnValueHoweverManyAndOfWhateverKinds) {
             expectValues(i + 1);
         }
         EXPECT_EQ(rig.w.log().lines().size(), 0u);
+    }
+}
+
+TEST(AnimatorParameters, SetBoolsIsSetBoolOnEachInTurn) {
+    // p0-p3 and p6-p39 are Bools (p35 past the first word of flags), p4 a Trigger, p5 an Int;
+    // Idle goes to Walk on p1 and to Run on p35, so a frame shows whether the sets were seen.
+    using K = AnimatorParameterKind;
+    const auto setup = [](engine::Animator& a) {
+        for (int i = 0; i < 40; ++i) {
+            const K kind = i == 4 ? K::Trigger : i == 5 ? K::Int : K::Bool;
+            a.parameters.push_back(param("p" + std::to_string(i), kind, i == 2 ? 1.0f : 0.0f));
+        }
+        a.states = {state("Idle", 1.0f, true), state("Walk", 1.0f, true), state("Run", 1.0f, true)};
+        a.transitions = {transition("Idle", "Walk", {{"p1", AnimatorConditionMode::If, 0}}),
+                         transition("Idle", "Run", {{"p35", AnimatorConditionMode::If, 0}})};
+    };
+    struct Case {
+        const char* name;
+        int params[4];  // -1: the none id
+        bool values[4];
+    };
+    const Case cases[] = {
+        {"distinct Bools, some already so", {0, 1, 2, 3}, {false, true, true, false}},
+        {"nothing changes", {0, 1, 2, 3}, {false, false, true, false}},
+        {"one turned off", {0, 1, 2, 3}, {false, false, false, false}},
+        {"a Trigger among them", {1, 4, 0, 3}, {true, true, false, true}},
+        {"an Int among them", {5, 1, 0, 3}, {true, true, false, false}},
+        {"the none id among them", {0, -1, 1, 3}, {true, true, true, false}},
+        {"a Bool past the first word", {0, 35, 2, 3}, {true, true, false, true}},
+        {"one set twice, the last wins", {1, 0, 1, 3}, {true, true, false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig batched(setup);
+        Rig oneByOne(setup);
+        for (Rig* rig : {&batched, &oneByOne}) {
+            rig->w.frame(kEighth);
+        }
+        const auto ids = [&c](engine::Animator& a) {
+            std::array<engine::ParamId, 4> found;
+            for (std::size_t i = 0; i < 4; ++i) {
+                found[i] = c.params[i] < 0 ? engine::ParamId{}
+                                           : a.paramId("p" + std::to_string(c.params[i]));
+            }
+            return found;
+        };
+        const std::array<engine::ParamId, 4> b = ids(*batched.animator);
+        batched.animator->setBools({b[0], b[1], b[2], b[3]},
+                                   {c.values[0], c.values[1], c.values[2], c.values[3]});
+        const std::array<engine::ParamId, 4> o = ids(*oneByOne.animator);
+        for (std::size_t i = 0; i < 4; ++i) {
+            oneByOne.animator->setBool(o[i], c.values[i]);
+        }
+        for (Rig* rig : {&batched, &oneByOne}) {
+            rig->w.frame(kEighth);
+        }
+        for (int i = 0; i < 40; ++i) {
+            const std::string name = "p" + std::to_string(i);
+            if (i == 5) {
+                EXPECT_EQ(batched.animator->getInt(name), oneByOne.animator->getInt(name));
+            } else {
+                EXPECT_EQ(batched.animator->getBool(name), oneByOne.animator->getBool(name))
+                    << name;
+            }
+        }
+        EXPECT_EQ(batched.animator->currentStateName(), oneByOne.animator->currentStateName());
+        std::vector<std::string> batchedLog, oneByOneLog;
+        for (const engine::LogLine& line : batched.w.log().lines()) {
+            batchedLog.push_back(line.text.str());
+        }
+        for (const engine::LogLine& line : oneByOne.w.log().lines()) {
+            oneByOneLog.push_back(line.text.str());
+        }
+        EXPECT_EQ(batchedLog, oneByOneLog);
     }
 }
 

@@ -44,6 +44,14 @@ class ContentCacheTest : public ::testing::Test {
         return request.isDone();
     }
     std::size_t errorLines() const { return w.world.log().errorCount(); }
+    /// Another run of the game: a world of its own on the cache in `cacheDir`.
+    static std::unique_ptr<test::TestWorld> anotherRun(const std::filesystem::path& cacheDir,
+                                                       engine::NetworkReachability network) {
+        auto run = std::make_unique<test::TestWorld>();
+        run->world.service<engine::ContentCache>().setSettings(test::testSettings(cacheDir));
+        run->world.service<engine::Reachability>().setOverride(network);
+        return run;
+    }
 
     test::TempDir dir;
     test::PackHttpServer server;
@@ -80,11 +88,8 @@ TEST_F(ContentCacheTest, AStoredPackIsServedAtOnceWithoutARequestUntilTheCacheIs
     ASSERT_TRUE(finish(*first));
     {
         // Another run of the game on the same cache: nothing is asked of the server.
-        test::TestWorld again;
-        auto& cache = again.world.service<engine::ContentCache>();
-        cache.setSettings(test::testSettings(dir / "cache"));
-        again.world.service<engine::Reachability>().setOverride(
-            engine::NetworkReachability::NotReachable);
+        const auto again = anotherRun(dir / "cache", engine::NetworkReachability::NotReachable);
+        auto& cache = again->world.service<engine::ContentCache>();
         const auto request = cache.fetch(server.url("level.zip"), 1);
         ASSERT_TRUE(request->isDone());
         ASSERT_TRUE(request->pack());
@@ -302,11 +307,9 @@ TEST_F(ContentCacheTest, APackThatArrivedWholeIsStoredEvenWhenTheWorldEndsBefore
     server.serve("level.zip", big);
     std::filesystem::path folder;
     {
-        test::TestWorld run;
-        auto& cache = run.world.service<engine::ContentCache>();
-        cache.setSettings(test::testSettings(dir / "other-cache"));
-        run.world.service<engine::Reachability>().setOverride(
-            engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+        const auto run = anotherRun(dir / "other-cache",
+                                    engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+        auto& cache = run->world.service<engine::ContentCache>();
         const auto request = cache.fetch(server.url("level.zip"), 1);
         folder = cache.entryFolder(server.url("level.zip"), 1);
         // Until the whole pack is being checked (off the main thread, from a file it writes
@@ -322,7 +325,7 @@ TEST_F(ContentCacheTest, APackThatArrivedWholeIsStoredEvenWhenTheWorldEndsBefore
         };
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!checking() && !request->isDone() && std::chrono::steady_clock::now() < giveUp) {
-            run.frame();
+            run->frame();
         }
         ASSERT_FALSE(request->isDone()) << "the pack was checked within the frame";
     }
@@ -377,19 +380,18 @@ TEST_F(ContentCacheTest, ACacheHeldToARecordingShowsWhatTheRecordedOneShowedFram
     // The replay: a cold cache whose own server hands the pack over at once.
     test::PackHttpServer fast;
     fast.serve("copy.zip", pack);
-    test::TestWorld replay;
-    auto& held = replay.world.service<engine::ContentCache>();
-    engine::ContentSettings settings = test::testSettings(dir / "replay-cache");
+    const auto replay =
+        anotherRun(dir / "replay-cache", engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+    auto& held = replay->world.service<engine::ContentCache>();
+    engine::ContentSettings settings = held.settings();
     settings.mirrors = {{server.url("level.zip"), fast.url("copy.zip")}};
     held.setSettings(settings);
-    replay.world.service<engine::Reachability>().setOverride(
-        engine::NetworkReachability::ReachableViaLocalAreaNetwork);
     held.holdTo(events);
     held.keepEvents();
     const auto request = held.fetch(server.url("level.zip"), 1);
     std::shared_ptr<engine::FetchRequest> secondAgain;
     const std::vector<engine::FetchState> replayed =
-        statesUntilDone(replay, *request, [&](int frame) {
+        statesUntilDone(*replay, *request, [&](int frame) {
             if (frame == secondAt) {
                 secondAgain = held.fetch(server.url("level.zip"), 1);
             }
@@ -432,11 +434,11 @@ TEST_F(ContentCacheTest, AHeldCacheNamesTheFirstCallThatTheRecordingDoesNotHave)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        test::TestWorld replay;
-        auto& held = replay.world.service<engine::ContentCache>();
-        held.setSettings(test::testSettings(dir / "replay-cache"));
+        const auto replay =
+            anotherRun(dir / "replay-cache", engine::NetworkReachability::NotReachable);
+        auto& held = replay->world.service<engine::ContentCache>();
         held.holdTo(events);
-        c.play(replay, held);
+        c.play(*replay, held);
         EXPECT_NE(held.holdFault().find(c.says), std::string::npos) << held.holdFault();
     }
 }

@@ -205,6 +205,51 @@ TEST_F(ZombieBrain, AlertedZombieIgnoresAPlayerBetweenAttackDistanceAndOnePointS
     }
 }
 
+TEST_F(ZombieBrain, TheBrainDrivesItsAnimatorWhereverItsParametersSitInTheList) {
+    // Parameters of other uses before the brain's: none, enough to push its bools out of the
+    // first word of flags, and more than a byte counts.
+    for (const int before : {0, 40, 300}) {
+        SCOPED_TRACE(before);
+        test::TestWorld world;
+        ZombieFixture fixture{world};
+        engine::Animator& shared =
+            *test::contentZombieTemplate(world.world).getComponent<engine::Animator>();
+        std::vector<engine::AnimatorParameter> params;
+        for (int i = 0; i < before; ++i) {
+            params.push_back({"other" + std::to_string(i), engine::AnimatorParameterKind::Bool});
+        }
+        params.insert(params.end(), shared.parameters.begin(), shared.parameters.end());
+        shared.parameters = params;
+        const auto noOtherSet = [&](const Zombie& z) {
+            for (int i = 0; i < before; ++i) {
+                if (z.anim(("other" + std::to_string(i)).c_str())) {
+                    return false;
+                }
+            }
+            return true;
+        };
+
+        Zombie z = fixture.zombie({.walkPoints = {{12.0f, 0.0f, 0.0f}}});
+        world.frames(15);
+        EXPECT_TRUE(z.anim("isIdle"));
+        fixture.advance(5.2);
+        EXPECT_TRUE(z.anim("isWalk"));
+        EXPECT_FALSE(z.anim("isIdle"));
+        z.animator->setBool("isEating", true);
+        fixture.placePlayer(z, {2.0f, 0.0f, 0.0f});
+        world.frames(10);
+        EXPECT_TRUE(z.anim("isRun"));
+        EXPECT_FALSE(z.anim("isWalk"));
+        fixture.player->setHealth(0.0f);
+        world.frames(2);
+        EXPECT_TRUE(z.anim("isIdle"));
+        EXPECT_FALSE(z.anim("isRun"));
+        EXPECT_FALSE(z.anim("isEating"));
+        EXPECT_TRUE(noOtherSet(z));
+        EXPECT_EQ(world.log().errorCount(), 0u);
+    }
+}
+
 // --- the player dead --------------------------------------------------------------------------
 
 TEST_F(ZombieBrain, WritesAfterDeathEveryFrameWhileThePlayerIsDead) {
