@@ -179,7 +179,8 @@ BENCHMARK(physicsStepWithStaticLevel)->Unit(benchmark::kMicrosecond)->Repetition
 // A crowd of walkers, each a root with three kinematic hit parts under a body object (two
 // capsules and a sphere, as a zombie's hips, spine and head), packed on a 70 x 70 m square and
 // walking in rows; between steps a burst of shots (closest-hit rays at chest height across the
-// crowd) and a few blasts (sphere overlaps of radius 3) go into it.
+// crowd) and a few blasts (sphere overlaps of radius 3) go into it. The argument: whether each
+// walker's parts share one carrier (the default) or keep a body each in the simulation.
 constexpr int kWalkers = 3'000;
 constexpr int kShotsPerStep = 50;
 constexpr int kBlastsPerStep = 5;
@@ -189,6 +190,7 @@ constexpr float kCrowdStep = 1.0f / 60.0f;
 
 void walkingCrowdStepAndQueries(benchmark::State& state) {
     engine::World world;
+    world.service<engine::PhysicsWorld>().setKinematicCarriers(state.range(0) != 0);
     std::vector<engine::GameObject*> roots;
     std::vector<Vec3> headings;
     std::mt19937 random(11);
@@ -259,6 +261,11 @@ void walkingCrowdStepAndQueries(benchmark::State& state) {
     state.counters["step_us"] = stepMicros / iterations;
     state.counters["queries_us"] = queryMicros / iterations;
 }
-BENCHMARK(walkingCrowdStepAndQueries)->Unit(benchmark::kMicrosecond)->Iterations(600);
+BENCHMARK(walkingCrowdStepAndQueries)
+    ->ArgName("carriers")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(600);
 
 }  // namespace

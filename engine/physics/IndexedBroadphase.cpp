@@ -178,9 +178,18 @@ btBroadphaseProxy* IndexedBroadphase::createProxy(const btVector3& aabbMin,
                                                   void* userPtr, int collisionFilterGroup,
                                                   int collisionFilterMask,
                                                   btDispatcher* dispatcher) {
+    // Bullet numbers the proxy with ++m_gid before it pairs it with anything.
+    const int counter = m_gid;
+    if (nextUid_ != 0) {
+        m_gid = nextUid_ - 1;
+    }
     btBroadphaseProxy* proxy =
         btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup,
                                       collisionFilterMask, dispatcher);
+    if (nextUid_ != 0) {
+        m_gid = counter;
+        nextUid_ = 0;
+    }
     const auto at = static_cast<std::uint32_t>(records_.size());
     records_.emplace_back();
     place(at, {proxy, kNoSlot, kNoSlot, kNoSlot, payloadOf(userPtr)});

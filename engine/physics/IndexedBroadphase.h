@@ -65,6 +65,11 @@ class IndexedBroadphase final : public btDbvtBroadphase {
     /// To be called after the flags that decide what the object can pair with (static,
     /// kinematic, no contact response) change while it is in the broadphase.
     void pairingChanged(btBroadphaseProxy* proxy);
+    /// Takes the unique id the next proxy would get, for a proxy made later (Bullet orders the
+    /// two sides of a pair by these ids).
+    int reserveUid() { return ++m_gid; }
+    /// The next proxy made gets `uid` (one reserved before) instead of a new one.
+    void giveNextProxyUid(int uid) { nextUid_ = uid; }
 
     /// Appends to `out` every object whose bounds touch the sphere, in an order set by where the
     /// objects are and the order they joined (never by their addresses). The payloads stay
@@ -110,6 +115,8 @@ class IndexedBroadphase final : public btDbvtBroadphase {
     std::vector<Loose> loose_;
     // Proxies looked at on their own since the last rebuild, summed over queries.
     std::size_t looseLooks_ = 0;
+    // A reserved unique id for the next proxy, or 0.
+    int nextUid_ = 0;
 
     // The grid: square cells on the X/Z plane, rows along X; entries sorted by the cell holding
     // their centre, so a row's run of cells is one run of entries.

@@ -33,6 +33,12 @@ constexpr float kMovedBoundsSlack = 0.25f;
 // triggers may form a little sooner and outlast their touch a little longer; the narrow phase
 // finds no contact in them.
 constexpr float kKinematicBoundsSlack = 0.5f;
+// A carrier breaks up when a dynamic body's bounds come this near its own (plus twice the
+// body's move in a step): a member's bounds, lagging its moves as a body of its own would have
+// them, reach at most twice the slack beyond the carrier's. None forms within this and a metre
+// more of one.
+constexpr float kDynamicReach = 2.0f * kKinematicBoundsSlack + 0.5f;
+constexpr float kDynamicReachToJoin = kDynamicReach + 1.0f;
 
 btVector3 toBt(Vec3 v) {
     return {v.x, v.y, v.z};
@@ -56,6 +62,11 @@ ColliderProxy* colliderProxyOf(const btCollisionObject* object) {
 BodyProxy* bodyProxyOf(const btCollisionObject* object) {
     return object->getUserIndex() == kBodyObject ? static_cast<BodyProxy*>(object->getUserPointer())
                                                  : nullptr;
+}
+
+bool isCarrierObject(const btCollisionObject* object) {
+    const BodyProxy* body = bodyProxyOf(object);
+    return body && !body->rigidBody;
 }
 
 // The body an object is, or the body its collider belongs to.
@@ -109,6 +120,12 @@ class PairFilter final : public btOverlapFilterCallback {
         // objects' own flags.
         if (!isTriggerObject(a) && !isTriggerObject(b) && a->isStaticOrKinematicObject() &&
             b->isStaticOrKinematicObject()) {
+            return false;
+        }
+        // A carrier breaks up before a dynamic body comes near; this keeps it so when one
+        // moves faster than that allows for.
+        if (isCarrierObject(a) ? !b->isStaticOrKinematicObject()
+                               : isCarrierObject(b) && !a->isStaticOrKinematicObject()) {
             return false;
         }
         const BodyProxy* bodyA = owningBody(a);
@@ -279,14 +296,22 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
 void catchUp(BodyProxy& body) {
     btRigidBody& b = *body.body;
     b.setWorldTransform(toTransform(body.writtenPosition, body.writtenRotation));
-    b.setLinearVelocity(toBt(body.rigidBody->velocity()));
-    b.setAngularVelocity(toBt(body.rigidBody->angularVelocity()));
+    if (const RigidBody* rigidBody = body.rigidBody) {
+        b.setLinearVelocity(toBt(rigidBody->velocity()));
+        b.setAngularVelocity(toBt(rigidBody->angularVelocity()));
+    } else {
+        const auto& carrier = static_cast<const CarrierProxy&>(body);
+        b.setLinearVelocity(toBt(carrier.velocity));
+        b.setAngularVelocity(toBt(carrier.angularVelocity));
+    }
     body.behind = false;
 }
 
 btTransform frameOf(const BodyProxy& body) {
-    return body.behind ? toTransform(body.writtenPosition, body.writtenRotation)
-                       : body.body->getWorldTransform();
+    // A carried body has no Bullet object: its written pose is the one a body of its own would
+    // have been brought up to.
+    return body.behind || !body.body ? toTransform(body.writtenPosition, body.writtenRotation)
+                                     : body.body->getWorldTransform();
 }
 
 PhysicsScene::PhysicsScene(World& world)
@@ -316,8 +341,13 @@ PhysicsScene::~PhysicsScene() {
         proxy->collider->proxy_ = nullptr;
     }
     for (auto& body : bodies_) {
-        dynamics_->removeRigidBody(body->body.get());
+        if (body->body) {
+            dynamics_->removeRigidBody(body->body.get());
+        }
         body->rigidBody->proxy_ = nullptr;
+    }
+    for (auto& carrier : carriers_) {
+        dynamics_->removeRigidBody(carrier->body.get());
     }
 }
 
@@ -332,9 +362,20 @@ ColliderProxy* PhysicsScene::colliderAt(const btCollisionObject* object, int chi
 }
 
 ColliderProxy* PhysicsScene::childAt(const BodyProxy& body, int childIndex) {
-    for (ColliderProxy* rider = body.firstRider; rider; rider = rider->nextRider) {
-        if (rider->placement == Placement::Child && rider->childIndex == childIndex) {
-            return rider;
+    auto find = [childIndex](const BodyProxy& rides) -> ColliderProxy* {
+        for (ColliderProxy* rider = rides.firstRider; rider; rider = rider->nextRider) {
+            if (rider->placement == Placement::Child && rider->childIndex == childIndex) {
+                return rider;
+            }
+        }
+        return nullptr;
+    };
+    if (body.rigidBody) {
+        return find(body);
+    }
+    for (const BodyProxy* member : static_cast<const CarrierProxy&>(body).members) {
+        if (ColliderProxy* found = find(*member)) {
+            return found;
         }
     }
     return nullptr;
@@ -431,34 +472,31 @@ void PhysicsScene::addBody(RigidBody& rigidBody) {
     body.rigidBody = &rigidBody;
     body.transform = &rigidBody.transform();
     body.index = static_cast<std::uint32_t>(bodies_.size());
-    body.compound = std::make_unique<btCompoundShape>();
-    btRigidBody::btRigidBodyConstructionInfo info(rigidBody.mass, nullptr, body.compound.get());
-    body.body = std::make_unique<btRigidBody>(info);
-    body.body->setUserPointer(&body);
-    body.body->setUserIndex(kBodyObject);
     const btTransform frame = bodyFrame(body);
-    body.body->setWorldTransform(frame);
-    body.body->setInterpolationWorldTransform(frame);
-    body.body->setLinearVelocity(toBt(rigidBody.velocity_));
-    body.body->setAngularVelocity(toBt(rigidBody.angularVelocity_));
-    rigidBody.velocitySet_ = false;
-    rigidBody.angularVelocitySet_ = false;
     body.mass = rigidBody.mass;
     body.kinematic = rigidBody.isKinematic;
     body.freezeRotation = rigidBody.freezeRotation;
     body.useGravity = rigidBody.useGravity;
-    applyBodySettings(body);
-    addBodyToWorld(body);
     // Its first step writes the velocity a kinematic body really has.
     body.movingLastStep = body.kinematic;
     body.writtenPosition = body.stepPosition = toVec3(frame.getOrigin());
     body.writtenRotation = body.stepRotation = toQuat(frame.getRotation());
+    body.carriedVersion = body.transform->version();
     rigidBody.proxy_ = &body;
-    bodyObjects_.insert(std::upper_bound(bodyObjects_.begin(), bodyObjects_.end(), body.body.get()),
-                        body.body.get());
     bodies_.push_back(std::move(owned));
     syncOrderStale_ = true;
-    markShapeDirty(body);
+    // A crowd's parts join their carrier before they would cost a Bullet body each; each takes
+    // the id its proxy would have had, and gets its bounds at the next flush as a body would.
+    if (tryRide(body)) {
+        body.uid = broadphase_->reserveUid();
+        markShapeDirty(body);
+    } else {
+        makeBulletBody(body, frame);
+        markShapeDirty(body);
+        noteCandidate(body);
+    }
+    rigidBody.velocitySet_ = false;
+    rigidBody.angularVelocitySet_ = false;
     // Colliders below that are in the world now belong to this body (unless nearer to another).
     for (Collider* collider : rigidBody.gameObject().getComponentsInChildren<Collider>()) {
         if (collider->proxy_) {
@@ -472,6 +510,12 @@ void PhysicsScene::removeBody(RigidBody& rigidBody) {
     if (!body) {
         return;
     }
+    if (body->carrier) {
+        leaveCarrier(*body, false);
+    }
+    if (body->candidate) {
+        std::erase(carryCandidates_, body);
+    }
     // Each is detached while still listed: detaching a child looks up the one Bullet moves.
     while (ColliderProxy* proxy = body->firstRider) {
         detach(*proxy);
@@ -483,9 +527,9 @@ void PhysicsScene::removeBody(RigidBody& rigidBody) {
     if (body->shapeDirty) {
         std::erase(dirtyBodies_, body);
     }
-    dynamics_->removeRigidBody(body->body.get());
-    bodyObjects_.erase(
-        std::lower_bound(bodyObjects_.begin(), bodyObjects_.end(), body->body.get()));
+    if (body->body) {
+        dropBulletBody(*body);
+    }
     rigidBody.proxy_ = nullptr;
     const std::size_t index = body->index;
     if (index + 1 != bodies_.size()) {
@@ -518,8 +562,21 @@ void PhysicsScene::flush() {
         syncCollider(*proxy, true);
     }
     pending_.clear();
+    if (carriersEmptied_) {
+        dropEmptyCarriers();
+    }
     for (BodyProxy* body : dirtyBodies_) {
-        refreshBodyShape(*body);
+        if (body->body) {
+            refreshBodyShape(*body);
+        } else {
+            // Carried: its bounds as a refresh of its own body would leave them.
+            body->shapeDirty = false;
+            carriedLocalBounds(*body);
+            if (!body->boundsKept) {
+                moveGivenBounds(*body, true);
+            }
+            body->boundsKept = false;
+        }
     }
     dirtyBodies_.clear();
 }
@@ -565,7 +622,7 @@ void PhysicsScene::detach(ColliderProxy& proxy) {
     if (proxy.placement == Placement::Standalone) {
         dynamics_->removeCollisionObject(proxy.object.get());
     } else if (proxy.placement == Placement::Child) {
-        BodyProxy& body = *proxy.attached;
+        BodyProxy& body = holderOf(*proxy.attached);
         const int index = proxy.childIndex;
         body.compound->removeChildShapeByIndex(index);
         // Bullet moves the last child into the freed slot.
@@ -574,6 +631,9 @@ void PhysicsScene::detach(ColliderProxy& proxy) {
             childAt(body, last)->childIndex = index;
         }
         markShapeDirty(body);
+        if (proxy.attached->carrier) {
+            markShapeDirty(*proxy.attached);  // its own bounds
+        }
     }
     proxy.placement = Placement::None;
     proxy.childIndex = -1;
@@ -602,10 +662,20 @@ void PhysicsScene::attachChild(ColliderProxy& proxy) {
     BodyProxy& body = *proxy.attached;
     const Collider::ShapePose pose = proxy.collider->poseIn(&body.rigidBody->transform());
     proxy.pose = toTransform(pose.center, pose.rotation);
-    body.compound->addChildShape(proxy.pose, proxy.shape);
-    proxy.childIndex = body.compound->getNumChildShapes() - 1;
+    BodyProxy& holder = holderOf(body);
+    holder.compound->addChildShape(body.carrier ? carrierPose(proxy) : proxy.pose, proxy.shape);
+    proxy.childIndex = holder.compound->getNumChildShapes() - 1;
     proxy.placement = Placement::Child;
-    markShapeDirty(body);
+    markShapeDirty(holder);
+    if (body.carrier) {
+        markShapeDirty(body);  // its own bounds
+    }
+}
+
+btTransform PhysicsScene::carrierPose(const ColliderProxy& proxy) {
+    const Collider::ShapePose pose = Collider::poseOf(*proxy.transform, proxy.collider->center,
+                                                      proxy.attached->carrier->transform);
+    return toTransform(pose.center, pose.rotation);
 }
 
 // --- bodies ------------------------------------------------------------------------------------
@@ -645,11 +715,21 @@ void PhysicsScene::applyBodySettings(BodyProxy& body) {
 
 // A body's broadphase entry holds the layers of its compound's children, for the queries.
 LayerMask PhysicsScene::childLayers(const BodyProxy& body) {
-    LayerMask layers = 0;
-    for (const ColliderProxy* rider = body.firstRider; rider; rider = rider->nextRider) {
-        if (rider->placement == Placement::Child) {
-            layers |= rider->layerBit;
+    auto layersOf = [](const BodyProxy& rides) {
+        LayerMask layers = 0;
+        for (const ColliderProxy* rider = rides.firstRider; rider; rider = rider->nextRider) {
+            if (rider->placement == Placement::Child) {
+                layers |= rider->layerBit;
+            }
         }
+        return layers;
+    };
+    if (body.rigidBody) {
+        return layersOf(body);
+    }
+    LayerMask layers = 0;
+    for (const BodyProxy* member : static_cast<const CarrierProxy&>(body).members) {
+        layers |= layersOf(*member);
     }
     return layers;
 }
@@ -681,23 +761,31 @@ void applyRollingFriction(BodyProxy& body) {
     }
 }
 
-// Drag and rolling friction live on the Bullet body whatever its kind, so they are kept apart
-// from the settings that make it rejoin the world.
-void syncDrag(BodyProxy& body) {
-    const RigidBody& rigidBody = *body.rigidBody;
-    if (rigidBody.drag == body.drag && rigidBody.angularDrag == body.angularDrag &&
-        rigidBody.rollingFriction == body.rollingFriction) {
-        return;
-    }
-    body.drag = rigidBody.drag;
-    body.angularDrag = rigidBody.angularDrag;
-    body.rollingFriction = rigidBody.rollingFriction;
+void applyDrag(BodyProxy& body) {
     // Bullet keeps (1 - damping)^t of a velocity after t seconds.
     auto damping = [](float perSecond) {
         return perSecond > 0.0f ? 1.0f - std::exp(-perSecond) : 0.0f;
     };
     body.body->setDamping(damping(body.drag), damping(body.angularDrag));
     applyRollingFriction(body);
+}
+
+// Drag and rolling friction live on the Bullet body whatever its kind, so they are kept apart
+// from the settings that make it rejoin the world. True when they changed.
+bool syncDrag(BodyProxy& body) {
+    const RigidBody& rigidBody = *body.rigidBody;
+    if (rigidBody.drag == body.drag && rigidBody.angularDrag == body.angularDrag &&
+        rigidBody.rollingFriction == body.rollingFriction) {
+        return false;
+    }
+    body.drag = rigidBody.drag;
+    body.angularDrag = rigidBody.angularDrag;
+    body.rollingFriction = rigidBody.rollingFriction;
+    // A carried body gets them with its Bullet body, if it leaves.
+    if (body.body) {
+        applyDrag(body);
+    }
+    return true;
 }
 
 }  // namespace
@@ -714,13 +802,30 @@ void PhysicsScene::refreshBodyShape(BodyProxy& body) {
         body.compound->getAabb(btTransform::getIdentity(), lo, hi);
         body.localMin = toVec3(lo);
         body.localMax = toVec3(hi);
-        moveBodyBounds(body, true);
+        if (body.boundsKept) {
+            // Just left a carrier: the broadphase gets the bounds it kept meanwhile.
+            body.boundsKept = false;
+            catchUp(body);
+            broadphase_->setAabb(body.body->getBroadphaseHandle(), toBt(body.givenMin),
+                                 toBt(body.givenMax), dispatcher_.get());
+        } else {
+            moveBodyBounds(body, true);
+        }
     } else {
         dynamics_->updateSingleAabb(body.body.get());
     }
 }
 
 void PhysicsScene::moveBodyBounds(BodyProxy& body, bool force) {
+    if (!moveGivenBounds(body, force)) {
+        return;
+    }
+    catchUp(body);
+    broadphase_->setAabb(body.body->getBroadphaseHandle(), toBt(body.givenMin), toBt(body.givenMax),
+                         dispatcher_.get());
+}
+
+bool PhysicsScene::moveGivenBounds(BodyProxy& body, bool force) {
     // The local box turned and moved to the written pose, widened as Bullet widens bounds.
     const Vec3 center = 0.5f * (body.localMin + body.localMax);
     const Vec3 half = 0.5f * (body.localMax - body.localMin);
@@ -732,13 +837,27 @@ void PhysicsScene::moveBodyBounds(BodyProxy& body, bool force) {
     const Vec3 lo = worldCenter - worldHalf;
     const Vec3 hi = worldCenter + worldHalf;
     if (!force && boxHolds(body.givenMin, body.givenMax, lo, hi)) {
-        return;
+        return false;
     }
-    catchUp(body);
     body.givenMin = lo - Vec3(kKinematicBoundsSlack);
     body.givenMax = hi + Vec3(kKinematicBoundsSlack);
-    broadphase_->setAabb(body.body->getBroadphaseHandle(), toBt(body.givenMin), toBt(body.givenMax),
-                         dispatcher_.get());
+    return true;
+}
+
+void PhysicsScene::carriedLocalBounds(BodyProxy& body) {
+    // The same compound arithmetic as the body's own compound: its children's boxes in its frame.
+    btCompoundShape own(false);
+    for (const ColliderProxy* rider = body.firstRider; rider; rider = rider->nextRider) {
+        if (rider->placement == Placement::Child) {
+            own.addChildShape(rider->pose, rider->shape);
+        }
+    }
+    own.recalculateLocalAabb();
+    btVector3 lo;
+    btVector3 hi;
+    own.getAabb(btTransform::getIdentity(), lo, hi);
+    body.localMin = toVec3(lo);
+    body.localMax = toVec3(hi);
 }
 
 void PhysicsScene::catchUpPairs() {
@@ -765,10 +884,49 @@ void PhysicsScene::moveBounds(btCollisionObject& object) {
                          toBt(hi + Vec3(kMovedBoundsSlack)), dispatcher_.get());
 }
 
+namespace {
+
+// A kinematic body follows its transform's pose: true when it moved. Within a step, the velocity
+// (which contacts with dynamic bodies use) comes from the pose of the last step and this one;
+// the step after the body stops sets it to zero, and from then on there is nothing to derive.
+// Contacts never change it.
+bool followPose(BodyProxy& body, Vec3 position, Quat rotation, float stepSeconds, bool velocitySet,
+                Vec3& velocity, Vec3& spin) {
+    // An unmoved body keeps its pose and its broadphase entry.
+    const bool moved = position != body.writtenPosition || rotation != body.writtenRotation;
+    if (moved) {
+        body.writtenPosition = position;
+        body.writtenRotation = rotation;
+        body.behind = true;
+    }
+    if (stepSeconds > 0.0f) {
+        const bool moving =
+            body.writtenPosition != body.stepPosition || body.writtenRotation != body.stepRotation;
+        if (moving || body.movingLastStep || velocitySet) {
+            velocity = (body.writtenPosition - body.stepPosition) / stepSeconds;
+            spin = angularVelocity(body.stepRotation, body.writtenRotation, stepSeconds);
+            body.stepPosition = body.writtenPosition;
+            body.stepRotation = body.writtenRotation;
+            body.behind = true;
+        }
+        if (body.movingLastStep != moving) {
+            body.movingLastStep = moving;
+        }
+    }
+    return moved;
+}
+
+}  // namespace
+
 void PhysicsScene::syncBody(BodyProxy& body, float stepSeconds, std::uint64_t version) {
     RigidBody& rigidBody = *body.rigidBody;
-    btRigidBody& b = *body.body;
-    syncDrag(body);
+    if (body.carrier && !staysCarried(body)) {
+        leaveCarrier(body, true);
+    }
+    // Its rolling friction may match its parent's carrier now.
+    if (syncDrag(body) && body.kinematic && !body.carrier) {
+        noteCandidate(body);
+    }
     if (version == body.seenVersion && body.kinematic && rigidBody.isKinematic &&
         rigidBody.mass == body.mass && rigidBody.freezeRotation == body.freezeRotation &&
         rigidBody.useGravity == body.useGravity && !rigidBody.velocitySet_ &&
@@ -780,6 +938,8 @@ void PhysicsScene::syncBody(BodyProxy& body, float stepSeconds, std::uint64_t ve
         return;
     }
     if (rigidBody.isKinematic != body.kinematic) {
+        // Never carried here: a carried body that turns dynamic has just left its carrier.
+        btRigidBody& b = *body.body;
         // Bullet sorts bodies by kind when they join, and pairs were filtered by kind.
         if (body.behind) {
             catchUp(body);
@@ -797,59 +957,50 @@ void PhysicsScene::syncBody(BodyProxy& body, float stepSeconds, std::uint64_t ve
         body.useGravity = rigidBody.useGravity;
         applyBodySettings(body);
         addBodyToWorld(body);
+        body.uid = b.getBroadphaseHandle()->getUid();
         markShapeDirty(body);
+        if (body.kinematic) {
+            noteCandidate(body);
+        }
     } else if (rigidBody.mass != body.mass || rigidBody.freezeRotation != body.freezeRotation ||
                rigidBody.useGravity != body.useGravity) {
         body.mass = rigidBody.mass;
         body.freezeRotation = rigidBody.freezeRotation;
         body.useGravity = rigidBody.useGravity;
-        applyBodySettings(body);
+        // A carried body gets them with its Bullet body, if it leaves.
+        if (body.body) {
+            applyBodySettings(body);
+        }
     } else if (body.useGravity && !body.kinematic) {
-        b.setGravity(toBt(gravity_));
+        body.body->setGravity(toBt(gravity_));
     }
 
     const auto [position, rotation] = body.transform->worldPose();
     body.seenVersion = version;
     if (body.kinematic) {
-        // An unmoved body keeps its pose and its broadphase entry.
-        const bool moved = position != body.writtenPosition || rotation != body.writtenRotation;
+        const bool moved = followPose(body, position, rotation, stepSeconds,
+                                      rigidBody.velocitySet_ || rigidBody.angularVelocitySet_,
+                                      rigidBody.velocity_, rigidBody.angularVelocity_);
+        // A carried body's bounds go to the broadphase as its carrier's; it keeps its own.
         if (moved) {
-            body.writtenPosition = position;
-            body.writtenRotation = rotation;
-            body.behind = true;
-        }
-        if (stepSeconds > 0.0f) {
-            // The velocity (which contacts with dynamic bodies use) comes from the pose of the
-            // last step and this one; the step after the body stops sets it to zero, and from
-            // then on there is nothing to derive. Contacts never change it.
-            const bool moving = body.writtenPosition != body.stepPosition ||
-                                body.writtenRotation != body.stepRotation;
-            const bool velocitySet = rigidBody.velocitySet_ || rigidBody.angularVelocitySet_;
-            if (moving || body.movingLastStep || velocitySet) {
-                rigidBody.velocity_ = (body.writtenPosition - body.stepPosition) / stepSeconds;
-                rigidBody.angularVelocity_ =
-                    angularVelocity(body.stepRotation, body.writtenRotation, stepSeconds);
-                body.stepPosition = body.writtenPosition;
-                body.stepRotation = body.writtenRotation;
-                body.behind = true;
+            if (body.body) {
+                moveBodyBounds(body, false);
+            } else {
+                moveGivenBounds(body, false);
             }
-            if (body.movingLastStep != moving) {
-                body.movingLastStep = moving;
-            }
-        }
-        if (moved) {
-            moveBodyBounds(body, false);
         }
         if (rigidBody.force_ != Vec3(0.0f)) {
             rigidBody.force_ = Vec3(0.0f);  // forces do not move kinematic bodies
         }
     } else if (position != body.writtenPosition || rotation != body.writtenRotation) {
+        btRigidBody& b = *body.body;
         const btTransform moved = toTransform(position, rotation);
         b.setWorldTransform(moved);
         b.setInterpolationWorldTransform(moved);
         dynamics_->updateSingleAabb(&b);
     }
     if (!body.kinematic) {
+        btRigidBody& b = *body.body;
         if (rigidBody.velocitySet_) {
             b.setLinearVelocity(toBt(rigidBody.velocity_));
         }
@@ -888,6 +1039,408 @@ void PhysicsScene::writeBack() {
         rigidBody.angularVelocity_ = toVec3(b.getAngularVelocity());
         rigidBody.force_ = Vec3(0.0f);
     }
+}
+
+// --- carriers ----------------------------------------------------------------------------------
+
+namespace {
+
+// The world scale of a transform, signed per axis (as the poses of the shapes in its frame use it).
+Vec3 worldScaleOf(const Transform& transform) {
+    Vec3 scale{1.0f};
+    for (const Transform* t = &transform; t; t = t->parent()) {
+        scale *= t->localScale();
+    }
+    return scale;
+}
+
+}  // namespace
+
+void PhysicsScene::makeBulletBody(BodyProxy& body, const btTransform& frame) {
+    // A carrier's compound keeps no tree of its children: Bullet then meets them in their own
+    // order (the members', as they joined) rather than in one set by the tree's shape, which is
+    // nearer to how it met the members' own bodies (a dynamic body touching two parts of one
+    // character has its contacts solved in that order). It spares the tree's memory too.
+    body.compound = std::make_unique<btCompoundShape>(body.rigidBody != nullptr);
+    btRigidBody::btRigidBodyConstructionInfo info(body.rigidBody ? body.mass : 0.0f, nullptr,
+                                                  body.compound.get());
+    body.body = std::make_unique<btRigidBody>(info);
+    btRigidBody& b = *body.body;
+    b.setUserPointer(&body);
+    b.setUserIndex(kBodyObject);
+    b.setWorldTransform(frame);
+    b.setInterpolationWorldTransform(frame);
+    if (const RigidBody* rigidBody = body.rigidBody) {
+        b.setLinearVelocity(toBt(rigidBody->velocity_));
+        b.setAngularVelocity(toBt(rigidBody->angularVelocity_));
+    }
+    applyBodySettings(body);
+    // A body that had a proxy (or reserved an id while carried) gets its id back: Bullet orders
+    // the two sides of a pair by it.
+    if (body.uid != 0) {
+        broadphase_->giveNextProxyUid(body.uid);
+    }
+    addBodyToWorld(body);
+    if (body.rigidBody) {
+        body.uid = b.getBroadphaseHandle()->getUid();
+    }
+    bodyObjects_.insert(std::upper_bound(bodyObjects_.begin(), bodyObjects_.end(), &b), &b);
+}
+
+void PhysicsScene::dropBulletBody(BodyProxy& body) {
+    // A body left in the list of dirty ones is passed over there (its flag keeps the list's
+    // count): finding it would cost a walk of the list per body.
+    dynamics_->removeRigidBody(body.body.get());
+    bodyObjects_.erase(std::lower_bound(bodyObjects_.begin(), bodyObjects_.end(), body.body.get()));
+    body.body.reset();
+    body.compound.reset();
+    body.behind = false;
+}
+
+CarrierProxy& PhysicsScene::makeCarrier(const Transform& frame, BodyProxy& founder) {
+    auto owned = std::make_unique<CarrierProxy>();
+    CarrierProxy& carrier = *owned;
+    carrier.transform = &frame;
+    carrier.carrierIndex = static_cast<std::uint32_t>(carriers_.size());
+    carrier.kinematic = true;
+    carrier.useGravity = false;
+    carrier.rollingFriction = founder.rigidBody->rollingFriction;
+    carrier.frameScale = worldScaleOf(frame);
+    const auto [position, rotation] = frame.worldPose();
+    carrier.movingLastStep = true;
+    carrier.writtenPosition = carrier.stepPosition = position;
+    carrier.writtenRotation = carrier.stepRotation = rotation;
+    const btTransform pose = toTransform(position, rotation);
+    if (founder.body) {
+        // The founder's Bullet body becomes the carrier's (it rejoins the world as the carrier):
+        // a crowd's members then make one Bullet body each, and free none while they are built,
+        // which would leave holes the next member's objects scatter into.
+        releaseChildren(founder);
+        btRigidBody* b = founder.body.get();
+        dynamics_->removeRigidBody(b);
+        bodyObjects_.erase(std::lower_bound(bodyObjects_.begin(), bodyObjects_.end(), b));
+        carrier.body = std::move(founder.body);
+        // A compound of the carrier's kind, made where the founder's was (freed just before).
+        founder.compound.reset();
+        carrier.compound = std::make_unique<btCompoundShape>(false);
+        b->setCollisionShape(carrier.compound.get());
+        founder.behind = false;
+        b->setUserPointer(&carrier);
+        b->setWorldTransform(pose);
+        b->setInterpolationWorldTransform(pose);
+        b->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
+        b->setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
+        applyBodySettings(carrier);
+        addBodyToWorld(carrier);
+        bodyObjects_.insert(std::upper_bound(bodyObjects_.begin(), bodyObjects_.end(), b), b);
+    } else {
+        makeBulletBody(carrier, pose);
+    }
+    markShapeDirty(carrier);
+    carrierOf_[&frame] = &carrier;
+    carriers_.push_back(std::move(owned));
+    syncOrderStale_ = true;
+    return carrier;
+}
+
+void PhysicsScene::dropCarrier(CarrierProxy& carrier) {
+    assert(carrier.members.empty());
+    if (carrier.shapeDirty) {
+        std::erase(dirtyBodies_, &carrier);
+    }
+    dropBulletBody(carrier);
+    carrierOf_.erase(carrier.transform);
+    const std::size_t index = carrier.carrierIndex;
+    if (index + 1 != carriers_.size()) {
+        carriers_[index] = std::move(carriers_.back());
+        carriers_[index]->carrierIndex = static_cast<std::uint32_t>(index);
+    }
+    carriers_.pop_back();
+    syncOrderStale_ = true;
+}
+
+void PhysicsScene::dropEmptyCarriers() {
+    carriersEmptied_ = false;
+    for (std::size_t i = carriers_.size(); i-- > 0;) {
+        if (carriers_[i]->members.empty()) {
+            dropCarrier(*carriers_[i]);
+        }
+    }
+}
+
+bool PhysicsScene::mayRide(const BodyProxy& body) const {
+    return carrying_ && !body.carrier && body.kinematic && body.rigidBody->isKinematic &&
+           body.transform->parent();
+}
+
+bool PhysicsScene::staysCarried(const BodyProxy& body) {
+    const RigidBody& rigidBody = *body.rigidBody;
+    const CarrierProxy& carrier = *body.carrier;
+    return rigidBody.isKinematic && body.transform->version() == body.carriedVersion &&
+           body.transform->parent() == carrier.transform &&
+           rigidBody.rollingFriction == carrier.rollingFriction;
+}
+
+BodyProxy* PhysicsScene::carrierPartner(const BodyProxy& body) const {
+    const ComponentType* bodyType = &componentType<RigidBody>();
+    const float rollingFriction = body.rigidBody->rollingFriction;
+    for (const Transform* sibling : body.transform->parent()->children()) {
+        if (sibling == body.transform) {
+            continue;
+        }
+        for (const auto& component : sibling->gameObject().components()) {
+            if (&component->type() != bodyType) {
+                continue;
+            }
+            BodyProxy* other = static_cast<const RigidBody&>(*component).proxy_;
+            // One that has held its local pose since it was last looked at.
+            if (other && mayRide(*other) && other->transform->version() == other->carriedVersion &&
+                other->rigidBody->rollingFriction == rollingFriction) {
+                return other;
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool PhysicsScene::tryRide(BodyProxy& body) {
+    if (!mayRide(body) || nearDynamicBody(body)) {
+        return false;
+    }
+    const Transform& frame = *body.transform->parent();
+    CarrierProxy* carrier = nullptr;
+    if (const auto found = carrierOf_.find(&frame); found != carrierOf_.end()) {
+        carrier = found->second;
+        if (carrier->members.empty()) {
+            dropCarrier(*carrier);  // left by its last rider during a walk: made anew below
+            carrier = nullptr;
+        }
+    }
+    if (carrier && carrier->rollingFriction != body.rigidBody->rollingFriction) {
+        return false;
+    }
+    if (!carrier) {
+        BodyProxy* partner = carrierPartner(body);
+        if (!partner) {
+            return false;
+        }
+        carrier = &makeCarrier(frame, *partner);
+        joinCarrier(*partner, *carrier);
+    }
+    joinCarrier(body, *carrier);
+    return true;
+}
+
+void PhysicsScene::releaseChildren(BodyProxy& body) {
+    for (ColliderProxy* rider = body.firstRider; rider; rider = rider->nextRider) {
+        if (rider->placement == Placement::Child) {
+            detach(*rider);
+            markPending(*rider);
+        }
+    }
+}
+
+void PhysicsScene::joinCarrier(BodyProxy& body, CarrierProxy& carrier) {
+    // Bounds it has from its own body carry on (a change made since, which marked it, does not).
+    body.boundsKept = body.body && !body.shapeDirty;
+    releaseChildren(body);
+    if (body.body) {
+        dropBulletBody(body);
+    }
+    body.carrier = &carrier;
+    body.carriedVersion = body.transform->version();
+    carrier.members.push_back(&body);
+    syncOrderStale_ = true;
+}
+
+void PhysicsScene::leaveCarrier(BodyProxy& body, bool keepInWorld) {
+    CarrierProxy& carrier = *body.carrier;
+    body.boundsKept = !body.shapeDirty;
+    releaseChildren(body);
+    std::erase(carrier.members, &body);
+    body.carrier = nullptr;
+    syncOrderStale_ = true;
+    if (carrier.members.empty()) {
+        if (walking_) {
+            carriersEmptied_ = true;
+        } else {
+            dropCarrier(carrier);
+        }
+    }
+    if (keepInWorld) {
+        // As a body of its own would be now: at the pose and velocity of the last sync.
+        makeBulletBody(body, toTransform(body.writtenPosition, body.writtenRotation));
+        applyDrag(body);
+        markShapeDirty(body);
+        noteCandidate(body);
+    }
+}
+
+// The local pose it has now: it joins at a later step's start if it still has it then.
+void PhysicsScene::noteCandidate(BodyProxy& body) {
+    if (carrying_ && !body.candidate && body.transform->parent()) {
+        body.candidate = true;
+        body.carriedVersion = body.transform->version();
+        carryCandidates_.push_back(&body);
+    }
+}
+
+void PhysicsScene::formCarriers() {
+    // A body that keeps moving on its parent stays listed until it holds still for a step; one
+    // that holds still and finds no carrier is dropped (a body that joins later finds it).
+    std::size_t kept = 0;
+    for (BodyProxy* body : carryCandidates_) {
+        bool keep = false;
+        if (mayRide(*body)) {
+            const std::uint32_t version = body->transform->version();
+            if (version != body->carriedVersion) {
+                body->carriedVersion = version;
+                keep = true;
+            } else if (nearDynamicBody(*body)) {
+                keep = true;  // joins once the dynamic body is gone
+            } else {
+                tryRide(*body);
+            }
+        }
+        if (keep) {
+            carryCandidates_[kept++] = body;
+        } else {
+            body->candidate = false;
+        }
+    }
+    carryCandidates_.resize(kept);
+}
+
+void PhysicsScene::setCarrying(bool on) {
+    if (on == carrying_) {
+        return;
+    }
+    carrying_ = on;
+    if (!on) {
+        while (!carriers_.empty()) {
+            const std::vector<BodyProxy*> members = carriers_.back()->members;
+            for (BodyProxy* member : members) {
+                leaveCarrier(*member, true);
+            }
+        }
+        for (BodyProxy* body : carryCandidates_) {
+            body->candidate = false;
+        }
+        carryCandidates_.clear();
+        return;
+    }
+    for (const auto& body : bodies_) {
+        if (body->kinematic && !body->carrier) {
+            noteCandidate(*body);
+        }
+    }
+}
+
+namespace {
+
+// A dynamic body's bounds in the broadphase, widened by `reach` and by twice its move in a step.
+btDbvtAabbMm reachOf(const btRigidBody& body, float reach, float stepSeconds) {
+    const btBroadphaseProxy& handle = *body.getBroadphaseHandle();
+    const float move = 2.0f * body.getLinearVelocity().length() * stepSeconds;
+    btDbvtAabbMm box = btDbvtAabbMm::FromMM(handle.m_aabbMin, handle.m_aabbMax);
+    box.Expand(btVector3(1.0f, 1.0f, 1.0f) * (reach + move));
+    return box;
+}
+
+struct CarrierLeaves final : btDbvt::ICollide {
+    std::vector<CarrierProxy*>* found = nullptr;
+    void Process(const btDbvtNode* leaf) override {
+        const auto* proxy = static_cast<const btBroadphaseProxy*>(leaf->data);
+        BodyProxy* body = bodyProxyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        if (body && !body->rigidBody) {
+            found->push_back(static_cast<CarrierProxy*>(body));
+        }
+    }
+};
+
+}  // namespace
+
+void PhysicsScene::splitNearDynamicBodies(float stepSeconds) {
+    const auto& dynamicBodies = dynamics_->getNonStaticRigidBodies();
+    if (carriers_.empty() || dynamicBodies.size() == 0) {
+        return;
+    }
+    std::vector<CarrierProxy*> found;
+    CarrierLeaves leaves;
+    leaves.found = &found;
+    for (int i = 0; i < dynamicBodies.size(); ++i) {
+        const btRigidBody& body = *dynamicBodies[i];
+        if (!body.getBroadphaseHandle()) {
+            continue;
+        }
+        const btDbvtAabbMm reach = reachOf(body, kDynamicReach, stepSeconds);
+        for (const btDbvt& tree : broadphase_->m_sets) {
+            tree.collideTV(tree.m_root, reach, leaves);
+        }
+    }
+    // In the order they were made, each once.
+    std::sort(found.begin(), found.end(), [](const CarrierProxy* a, const CarrierProxy* b) {
+        return a->carrierIndex < b->carrierIndex;
+    });
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    for (CarrierProxy* carrier : found) {
+        const std::vector<BodyProxy*> members = carrier->members;
+        for (BodyProxy* member : members) {
+            leaveCarrier(*member, true);
+        }
+    }
+}
+
+bool PhysicsScene::nearDynamicBody(const BodyProxy& body) const {
+    const auto& dynamicBodies = dynamics_->getNonStaticRigidBodies();
+    const btVector3 at = toBt(body.writtenPosition);
+    const btDbvtAabbMm around = btDbvtAabbMm::FromCR(at, 2.0f * kKinematicBoundsSlack);
+    for (int i = 0; i < dynamicBodies.size(); ++i) {
+        const btRigidBody& other = *dynamicBodies[i];
+        if (other.getBroadphaseHandle() &&
+            Intersect(reachOf(other, kDynamicReachToJoin, 1.0f / 30.0f), around)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void PhysicsScene::syncCarrier(CarrierProxy& carrier, float stepSeconds, std::uint64_t version) {
+    if (carrier.members.empty() ||
+        (version == carrier.seenVersion &&
+         (stepSeconds <= 0.0f ||
+          (!carrier.movingLastStep && carrier.writtenPosition == carrier.stepPosition &&
+           carrier.writtenRotation == carrier.stepRotation)))) {
+        return;
+    }
+    carrier.seenVersion = version;
+    const auto [position, rotation] = carrier.transform->worldPose();
+    // The children's poses in the frame hold its scale.
+    if (const Vec3 scale = worldScaleOf(*carrier.transform); scale != carrier.frameScale) {
+        carrier.frameScale = scale;
+        for (const BodyProxy* member : carrier.members) {
+            for (ColliderProxy* c = member->firstRider; c; c = c->nextRider) {
+                if (c->placement == Placement::Child) {
+                    carrier.compound->updateChildTransform(c->childIndex, carrierPose(*c), false);
+                }
+            }
+        }
+        markShapeDirty(carrier);
+    }
+    if (followPose(carrier, position, rotation, stepSeconds, false, carrier.velocity,
+                   carrier.angularVelocity)) {
+        moveBodyBounds(carrier, false);
+    }
+}
+
+bool PhysicsScene::carrierHolds(const SyncEntry& entry, std::uint64_t version, float stepSeconds) {
+    return version == entry.seenVersion && (stepSeconds <= 0.0f || entry.standing);
+}
+
+void PhysicsScene::noteCarrierSynced(SyncEntry& entry, const CarrierProxy& carrier) {
+    entry.seenVersion = carrier.seenVersion;
+    entry.standing = !carrier.movingLastStep && carrier.writtenPosition == carrier.stepPosition &&
+                     carrier.writtenRotation == carrier.stepRotation;
 }
 
 // --- sync and step -----------------------------------------------------------------------------
@@ -951,7 +1504,21 @@ void PhysicsScene::syncCollider(ColliderProxy& proxy, bool findBody, std::uint64
     } else if (proxy.placement == Placement::Child) {
         BodyProxy& body = *proxy.attached;
         const btTransform pose = toTransform(shapePose.center, shapePose.rotation);
-        if (!(pose == proxy.pose)) {
+        if (body.carrier) {
+            // The carrier holds it in its own frame; the pose in the body's frame is for queries.
+            const btTransform inCarrier = carrierPose(proxy);
+            btCompoundShape& compound = *body.carrier->compound;
+            const bool moved = !(pose == proxy.pose) ||
+                               !(inCarrier == compound.getChildTransform(proxy.childIndex));
+            proxy.pose = pose;
+            if (moved) {
+                compound.updateChildTransform(proxy.childIndex, inCarrier, false);
+            }
+            if (moved || layerChanged) {
+                markShapeDirty(*body.carrier);
+                markShapeDirty(body);
+            }
+        } else if (!(pose == proxy.pose)) {
             proxy.pose = pose;
             body.compound->updateChildTransform(proxy.childIndex, pose, false);
             markShapeDirty(body);
@@ -1039,7 +1606,7 @@ void PhysicsScene::rebuildSyncOrder() {
     syncOrderStale_ = false;
     syncOrder_.clear();
     // One entry per body and per collider, without the slack of growing one by one.
-    syncOrder_.reserve(bodies_.size() + colliders_.size());
+    syncOrder_.reserve(carriers_.size() + bodies_.size() + colliders_.size());
     auto addCollider = [this](ColliderProxy& proxy, bool rides) {
         SyncEntry& entry = syncOrder_.emplace_back();
         entry.transform = proxy.transform;
@@ -1070,6 +1637,19 @@ void PhysicsScene::rebuildSyncOrder() {
             addCollider(*colliders_[i], false);
         }
     }
+    // The carriers last, on their own: a standing crowd's walk reads each member's transforms in
+    // one run (with a carrier's entry before its members, the walk of a standing crowd of
+    // 10,000 took half as long again). The order is free: a rider's collider poses itself in
+    // its carrier from the transforms as they are, and so does a carrier whose frame's scale
+    // changed.
+    for (const auto& owned : carriers_) {
+        SyncEntry& entry = syncOrder_.emplace_back();
+        entry.transform = owned->transform;
+        entry.proxy = owned.get();
+        entry.body = true;
+        entry.carrier = true;
+        noteCarrierSynced(entry, *owned);
+    }
 }
 
 void PhysicsScene::syncChanged(float stepSeconds) {
@@ -1084,6 +1664,7 @@ void PhysicsScene::syncChanged(float stepSeconds) {
     // character in a large crowd costs a miss.
     constexpr std::size_t kAhead = 4;
     const std::size_t count = syncOrder_.size();
+    walking_ = true;
     const Transform* bodyTransform = nullptr;
     std::uint64_t bodyVersion = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -1122,6 +1703,15 @@ void PhysicsScene::syncChanged(float stepSeconds) {
         if (entry.body) {
             bodyTransform = entry.transform;
             bodyVersion = entry.transform->chainVersion();
+            if (entry.carrier) {
+                entry.changed = !carrierHolds(entry, bodyVersion, stepSeconds);
+                if (entry.changed) {
+                    auto& carrier = *static_cast<CarrierProxy*>(entry.proxy);
+                    syncCarrier(carrier, stepSeconds, bodyVersion);
+                    noteCarrierSynced(entry, carrier);
+                }
+                continue;
+            }
             entry.changed = !bodyHolds(entry, bodyVersion, stepSeconds);
             if (entry.changed) {
                 BodyProxy& body = *static_cast<BodyProxy*>(entry.proxy);
@@ -1148,29 +1738,48 @@ void PhysicsScene::syncChanged(float stepSeconds) {
             noteColliderSynced(entry, proxy);
         }
     }
+    walking_ = false;
 }
 
 void PhysicsScene::sync(float stepSeconds) {
+    // A carrier's frame may be gone with its members.
+    if (carriersEmptied_) {
+        dropEmptyCarriers();
+    }
+    if (stepSeconds > 0.0f) {
+        splitNearDynamicBodies(stepSeconds);
+    }
+    // Before the bodies' syncs, so that a body noted in this one has held still for a step when
+    // it next comes up.
+    if (stepSeconds > 0.0f && !carryCandidates_.empty()) {
+        formCarriers();
+    }
     // The body a collider moves with changes only when bodies join or leave (they mark the
     // colliders concerned pending) or when objects change parents.
     const bool hierarchyChanged = world_.hierarchyVersion() != seenHierarchy_;
     seenHierarchy_ = world_.hierarchyVersion();
     if (!hierarchyChanged) {
         syncChanged(stepSeconds);
-        flush();
-        return;
-    }
-    // Parents changed: a chain version may repeat one seen under other parents, and colliders
-    // may belong to other bodies. Everything is synced, and the walk is made anew.
-    for (const auto& body : bodies_) {
-        syncBody(*body, stepSeconds, body->transform->chainVersion());
-    }
-    for (const auto& proxy : colliders_) {
-        if (!proxy->pending) {
-            syncCollider(*proxy, true);
+    } else {
+        // Parents changed: a chain version may repeat one seen under other parents, colliders
+        // may belong to other bodies, and bodies to other carriers. Everything is synced, and
+        // the walk is made anew.
+        for (const auto& carrier : carriers_) {
+            syncCarrier(*carrier, stepSeconds, carrier->transform->chainVersion());
         }
+        for (const auto& body : bodies_) {
+            syncBody(*body, stepSeconds, body->transform->chainVersion());
+            if (body->kinematic && !body->carrier) {
+                noteCandidate(*body);
+            }
+        }
+        for (const auto& proxy : colliders_) {
+            if (!proxy->pending) {
+                syncCollider(*proxy, true);
+            }
+        }
+        syncOrderStale_ = true;
     }
-    syncOrderStale_ = true;
     flush();
 }
 
@@ -1199,7 +1808,11 @@ void PhysicsScene::collectTriggerOverlaps() {
             }
             ColliderProxy* colliderA = colliderAt(a, point.m_index0);
             ColliderProxy* colliderB = colliderAt(b, point.m_index1);
-            if (colliderA && colliderB) {
+            // The pair filter's rules, for the children of a carrier: the colliders of one body
+            // or of one object do not meet.
+            if (colliderA && colliderB &&
+                (!colliderA->attached || colliderA->attached != colliderB->attached) &&
+                &colliderA->collider->gameObject() != &colliderB->collider->gameObject()) {
                 triggers_.addOverlap(*colliderA->collider, *colliderB->collider);
             }
         }

@@ -48,6 +48,7 @@ struct ShapeDims {
 enum class Placement : std::uint8_t { None, Standalone, Child };
 
 struct BodyProxy;
+struct CarrierProxy;
 
 /// A collider in the physics world. A collider standing on its own has a Bullet collision object
 /// of its own (made the first time it stands alone, kept after); one that is a child of its
@@ -122,6 +123,11 @@ struct alignas(64) BodyProxy {
     bool movingLastStep : 1 = false;
     /// Kinematic: the Bullet object lags the written pose or the velocity.
     bool behind : 1 = false;
+    /// In the scene's list of bodies that may join a carrier.
+    bool candidate : 1 = false;
+    /// Joined or left a carrier since the last flush: its bounds carry on as they were (its
+    /// colliders only changed compounds).
+    bool boundsKept : 1 = false;
     /// The pose last written (for a kinematic body, perhaps not yet to Bullet).
     Vec3 writtenPosition{0.0f};
     Quat writtenRotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -141,10 +147,48 @@ struct alignas(64) BodyProxy {
     /// riding triggers), linked through their `nextRider` in the order they came: a hit part's
     /// body has one, which a list of its own would cost an allocation for.
     ColliderProxy* firstRider = nullptr;
+    /// Both null while the body rides a carrier (whose compound holds its solid colliders).
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> body;
+    /// The carrier it rides, or nullptr.
+    CarrierProxy* carrier = nullptr;
+    /// The transform's own version (its local pose) when it joined its carrier, or when it was
+    /// last looked at as one that may join.
+    std::uint32_t carriedVersion = 0;
+    /// The unique id of its broadphase proxy, kept while it has none (carried), or 0.
+    int uid = 0;
 };
 static_assert(sizeof(BodyProxy) == 192, "a body's proxy fills three cache lines");
+
+/// One Bullet body for kinematic rigid bodies that ride together: those whose objects are
+/// children of one parent (the carrier's frame) and keep their local poses, with the same
+/// rolling friction (the one setting of a kinematic body a contact reads). Its compound holds the
+/// solid colliders of all its members, posed in the frame's space; each member keeps its own proxy,
+/// pose, velocity and colliders (whose `attached` stays the rider), and only lacks a Bullet body
+/// of its own. A crowd's hit parts so cost one Bullet body, compound and broadphase entry per
+/// member of the crowd.
+///
+/// Bullet never meets a carrier and a dynamic body: against a carrier, contacts would differ from
+/// those with the members' own bodies (the carrier's velocity at the contact point, the child's
+/// pose composed in the frame, one pair where there were several), so a carrier breaks up before
+/// a dynamic body comes near. Its members then get bodies of their own with the broadphase
+/// bounds and the proxy ids they would have had all along (each keeps them while carried), so
+/// their pairs with the dynamic body come at the same steps, with their sides in the same order.
+/// Triggers meet carriers; their steps are as with the members' own bodies, except that with
+/// fewer entries in Bullet's tree its stale pairs are dropped at another pace, which can move an
+/// exit at a bare separation by a step. Queries do not use Bullet's poses: a carried part is
+/// tested at its own frame, as with a body of its own.
+struct CarrierProxy final : BodyProxy {
+    /// The velocities derived from the frame's moves, handed to Bullet when it catches up.
+    Vec3 velocity{0.0f};
+    Vec3 angularVelocity{0.0f};
+    /// The frame's world scale (signed, per axis) the children's poses were computed with.
+    Vec3 frameScale{1.0f};
+    /// Position in the scene's list of carriers.
+    std::uint32_t carrierIndex = 0;
+    /// The bodies it carries, in the order they joined.
+    std::vector<BodyProxy*> members;
+};
 
 /// What the per-step sync compares to tell a body or a collider that is as the last sync left
 /// it, without reading its proxy or its Bullet object. The entries lie in the order the sync
@@ -180,6 +224,8 @@ struct SyncEntry {
     bool kinematic : 1 = false;
     bool useGravity : 1 = false;
     bool freezeRotation : 1 = false;
+    /// Body: a carrier (no component; its transform is the carrier's frame).
+    bool carrier : 1 = false;
 };
 static_assert(sizeof(SyncEntry) <= 64, "an entry fills at most one cache line");
 
@@ -230,6 +276,18 @@ class PhysicsScene {
     Vec3 gravity() const { return gravity_; }
     void setGravity(Vec3 gravity) { gravity_ = gravity; }
     std::size_t colliderCount() const { return colliders_.size(); }
+    std::size_t bodyCount() const { return bodies_.size(); }
+    std::size_t carrierCount() const { return carriers_.size(); }
+    std::size_t carriedBodyCount() const {
+        std::size_t count = 0;
+        for (const auto& carrier : carriers_) {
+            count += carrier->members.size();
+        }
+        return count;
+    }
+    bool carrying() const { return carrying_; }
+    /// Off: every carried body gets a Bullet body of its own at once, and none joins a carrier.
+    void setCarrying(bool on);
 
     std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance,
                                       LayerMask mask, QueryTriggers triggers) {
@@ -250,6 +308,31 @@ class PhysicsScene {
     }
     /// The collider behind a Bullet object (for a compound, its child `childIndex`), or nullptr.
     static ColliderProxy* colliderAt(const btCollisionObject* object, int childIndex);
+
+    /// Calls `visit(collider, worldPose)` for each solid collider a body's Bullet object holds,
+    /// until it returns false: a body's compound children in their order, or a carrier's members'
+    /// children member by member, each posed from its member's own frame.
+    template <class Visit>
+    static void forEachChild(const BodyProxy& body, Visit&& visit) {
+        if (body.rigidBody) {
+            const btTransform frame = frameOf(body);
+            for (int i = 0; i < body.compound->getNumChildShapes(); ++i) {
+                ColliderProxy& child = *childAt(body, i);
+                if (!visit(child, frame * child.pose)) {
+                    return;
+                }
+            }
+            return;
+        }
+        for (const BodyProxy* member : static_cast<const CarrierProxy&>(body).members) {
+            const btTransform frame = frameOf(*member);
+            for (ColliderProxy* c = member->firstRider; c; c = c->nextRider) {
+                if (c->placement == Placement::Child && !visit(*c, frame * c->pose)) {
+                    return;
+                }
+            }
+        }
+    }
 
   private:
     /// `version`: the chain version of the body's transform now.
@@ -282,6 +365,11 @@ class PhysicsScene {
     void moveBounds(btCollisionObject& object);
     /// The same for a kinematic body at its written pose; `force`: even if the old ones hold it.
     void moveBodyBounds(BodyProxy& body, bool force);
+    /// The bounds a kinematic body gives the broadphase, moved as moveBodyBounds moves them;
+    /// true when they moved. A carried body keeps them so: it gets them back if it leaves.
+    static bool moveGivenBounds(BodyProxy& body, bool force);
+    /// A carried body's shape bounds in its own frame, as a compound of its own would give them.
+    static void carriedLocalBounds(BodyProxy& body);
     /// Catches up the kinematic bodies of the broadphase pairs before the narrow phase reads them.
     void catchUpPairs();
     void detach(ColliderProxy& proxy);
@@ -293,6 +381,43 @@ class PhysicsScene {
     /// The collider that is child `childIndex` of the body's compound, or nullptr.
     static ColliderProxy* childAt(const BodyProxy& body, int childIndex);
     static LayerMask childLayers(const BodyProxy& body);
+    /// The body whose Bullet object holds the body's solid colliders: its carrier or itself.
+    static BodyProxy& holderOf(BodyProxy& body) { return body.carrier ? *body.carrier : body; }
+    /// A carried collider's pose in its carrier's frame.
+    static btTransform carrierPose(const ColliderProxy& proxy);
+
+    // --- carriers ---
+    /// Takes the body's solid colliders out of the compound that holds them; the next flush
+    /// places them again, in the compound that holds them then.
+    void releaseChildren(BodyProxy& body);
+    void makeBulletBody(BodyProxy& body, const btTransform& frame);
+    void dropBulletBody(BodyProxy& body);
+    /// `founder`: the body that joins first; the carrier takes over its Bullet body if it has
+    /// one.
+    CarrierProxy& makeCarrier(const Transform& frame, BodyProxy& founder);
+    /// Whether a body may ride a carrier of its parent now (kinematic, with a parent, carrying on).
+    bool mayRide(const BodyProxy& body) const;
+    /// Whether a carried body still rides as it joined.
+    static bool staysCarried(const BodyProxy& body);
+    /// Another body that could found a carrier with `body` under the same parent.
+    BodyProxy* carrierPartner(const BodyProxy& body) const;
+    /// Joins a carrier of the body's parent if one exists or can be founded; false if not.
+    bool tryRide(BodyProxy& body);
+    void joinCarrier(BodyProxy& body, CarrierProxy& carrier);
+    /// `keepInWorld`: the body stays in the physics world, with a Bullet body of its own again.
+    void leaveCarrier(BodyProxy& body, bool keepInWorld);
+    void dropCarrier(CarrierProxy& carrier);
+    void dropEmptyCarriers();
+    void noteCandidate(BodyProxy& body);
+    /// Bodies that held still on their parents since the last step join carriers.
+    void formCarriers();
+    /// Carriers near a dynamic body break up into bodies of their own before Bullet could pair
+    /// them (contacts are then as with bodies of their own); none forms near one.
+    void splitNearDynamicBodies(float stepSeconds);
+    bool nearDynamicBody(const BodyProxy& body) const;
+    void syncCarrier(CarrierProxy& carrier, float stepSeconds, std::uint64_t version);
+    static bool carrierHolds(const SyncEntry& entry, std::uint64_t version, float stepSeconds);
+    static void noteCarrierSynced(SyncEntry& entry, const CarrierProxy& carrier);
     void markShapeDirty(BodyProxy& body);
     void refreshBodyShape(BodyProxy& body);
     void applyBodySettings(BodyProxy& body);
@@ -323,6 +448,15 @@ class PhysicsScene {
     std::vector<const btCollisionObject*> bodyObjects_;
     std::vector<ColliderProxy*> pending_;
     std::vector<BodyProxy*> dirtyBodies_;
+    std::vector<std::unique_ptr<CarrierProxy>> carriers_;
+    // Carriers by the frame they ride with (looked up only, never walked).
+    std::unordered_map<const Transform*, CarrierProxy*> carrierOf_;
+    // Kinematic bodies with a parent that ride no carrier yet, in the order they came.
+    std::vector<BodyProxy*> carryCandidates_;
+    bool carrying_ = true;
+    // A carrier its last rider left while the sync walked the entries is dropped after it.
+    bool carriersEmptied_ = false;
+    bool walking_ = false;
     std::uint64_t seenHierarchy_ = 0;
     // The sync's walk, rebuilt after bodies or colliders join, leave or change bodies.
     std::vector<SyncEntry> syncOrder_;

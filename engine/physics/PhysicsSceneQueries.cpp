@@ -303,12 +303,11 @@ void PhysicsScene::castRay(Vec3 origin, Vec3 direction, float maxDistance, Layer
                     prefetch(&collider.pose);
                     consider(collider, collider.pose);
                 } else {
-                    const BodyProxy& body = *static_cast<const BodyProxy*>(owner);
-                    const btTransform frame = frameOf(body);
-                    for (int i = 0; i < body.compound->getNumChildShapes(); ++i) {
-                        ColliderProxy& child = *childAt(body, i);
-                        consider(child, frame * child.pose);
-                    }
+                    forEachChild(*static_cast<const BodyProxy*>(owner),
+                                 [&](ColliderProxy& child, const btTransform& pose) {
+                                     consider(child, pose);
+                                     return true;
+                                 });
                 }
                 continue;
             }
@@ -380,14 +379,15 @@ int PhysicsScene::overlapSphere(Vec3 center, float radius, std::span<Collider*> 
         results[count++] = payload->collider;
     }
     for (const BodyProxy* body : bodyCandidates_) {
-        const btTransform frame = frameOf(*body);
-        for (int i = 0; i < body->compound->getNumChildShapes() && count < capacity; ++i) {
-            ColliderProxy& child = *childAt(*body, i);
-            if (queryable(child, mask, triggers) &&
-                sphereTouches(child.dims, frame * child.pose, c, radius)) {
+        forEachChild(*body, [&](ColliderProxy& child, const btTransform& pose) {
+            if (count == capacity) {
+                return false;
+            }
+            if (queryable(child, mask, triggers) && sphereTouches(child.dims, pose, c, radius)) {
                 results[count++] = child.collider;
             }
-        }
+            return true;
+        });
     }
     return static_cast<int>(count);
 }

@@ -63,6 +63,26 @@ std::size_t PhysicsWorld::colliderCount() const {
     return scene_->colliderCount();
 }
 
+std::size_t PhysicsWorld::bodyCount() const {
+    return scene_->bodyCount();
+}
+
+bool PhysicsWorld::kinematicCarriers() const {
+    return scene_->carrying();
+}
+
+void PhysicsWorld::setKinematicCarriers(bool on) {
+    scene_->setCarrying(on);
+}
+
+std::size_t PhysicsWorld::carrierCount() const {
+    return scene_->carrierCount();
+}
+
+std::size_t PhysicsWorld::carriedBodyCount() const {
+    return scene_->carriedBodyCount();
+}
+
 void PhysicsWorld::physicsStep(float stepSeconds) {
     scene_->step(stepSeconds);
 }

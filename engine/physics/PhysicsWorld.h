@@ -104,6 +104,27 @@ class PhysicsWorld final : public Service {
 
     /// Number of colliders in the world.
     std::size_t colliderCount() const;
+    /// Number of rigid bodies in the world (carried or not, each counts).
+    std::size_t bodyCount() const;
+
+    /// Kinematic rigid bodies that ride together share one body in the simulation (a carrier),
+    /// which costs a crowd of animated characters one body per character instead of one per hit
+    /// part. Bodies ride together when their objects are children of one parent, they are
+    /// kinematic and keep their local poses, and have the same rollingFriction; they are carried
+    /// from the moment two such bodies exist under one parent (at once when they join the world,
+    /// else once they have held their local poses for a step). A body leaves its carrier as soon
+    /// as it turns dynamic, leaves the world, changes parents, moves on its parent or changes its
+    /// rollingFriction, and may join again later; a carrier breaks up while a dynamic body is
+    /// near (within about 1.5 m and two steps of its motion), so that every contact with a
+    /// dynamic body is computed against the parts' own bodies, as without carriers. Each carried
+    /// body keeps its own transform, velocity and colliders; queries, trigger steps and hits
+    /// report the colliders and bodies as without carriers. On by default.
+    bool kinematicCarriers() const;
+    /// Off: every carried body gets a simulation body of its own at once, and none joins one.
+    void setKinematicCarriers(bool on);
+    /// Number of carriers in use (each holds at least one body), and of the bodies they carry.
+    std::size_t carrierCount() const;
+    std::size_t carriedBodyCount() const;
 
     void physicsStep(float stepSeconds) override;
     void sceneLoaded(SceneId scene) override;
