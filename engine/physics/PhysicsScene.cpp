@@ -796,6 +796,15 @@ void PhysicsScene::moveBounds(btCollisionObject& object) {
                          toBt(hi + Vec3(kMovedBoundsSlack)), dispatcher_.get());
 }
 
+// Beside syncBody, which inlines it: a walking crowd's sync asks it of every carried part.
+bool PhysicsScene::staysCarried(const BodyProxy& body) {
+    const RigidBody& rigidBody = *body.rigidBody;
+    const CarrierProxy& carrier = *body.carrier;
+    return rigidBody.isKinematic && body.transform->version() == body.carriedVersion &&
+           body.transform->parent() == carrier.transform &&
+           rigidBody.rollingFriction == carrier.rollingFriction;
+}
+
 void PhysicsScene::syncBody(BodyProxy& body, float stepSeconds, std::uint64_t version) {
     RigidBody& rigidBody = *body.rigidBody;
     if (body.carrier && !staysCarried(body)) {

@@ -405,7 +405,7 @@ class PhysicsScene {
     CarrierProxy& makeCarrier(const Transform& frame, BodyProxy& founder);
     /// Whether a body may ride a carrier of its parent now (kinematic, with a parent, carrying on).
     bool mayRide(const BodyProxy& body) const;
-    /// Whether a carried body still rides as it joined.
+    /// Whether a carried body still rides as it joined (in PhysicsScene.cpp, beside syncBody).
     static bool staysCarried(const BodyProxy& body);
     /// Another body that could found a carrier with `body` under the same parent.
     BodyProxy* carrierPartner(const BodyProxy& body) const;
@@ -424,7 +424,7 @@ class PhysicsScene {
     void splitNearDynamicBodies(float stepSeconds);
     bool nearDynamicBody(const BodyProxy& body) const;
     void syncCarrier(CarrierProxy& carrier, float stepSeconds, std::uint64_t version);
-    /// A carrier's sync entry; these two are in PhysicsScene.cpp, with the other entries' tests.
+    /// A carrier's sync entry (these two are in PhysicsScene.cpp, with the other entries' tests).
     static bool carrierHolds(const SyncEntry& entry, std::uint64_t version, float stepSeconds);
     static void noteCarrierSynced(SyncEntry& entry, const CarrierProxy& carrier);
 

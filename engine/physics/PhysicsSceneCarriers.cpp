@@ -144,14 +144,6 @@ bool PhysicsScene::mayRide(const BodyProxy& body) const {
            body.transform->parent();
 }
 
-bool PhysicsScene::staysCarried(const BodyProxy& body) {
-    const RigidBody& rigidBody = *body.rigidBody;
-    const CarrierProxy& carrier = *body.carrier;
-    return rigidBody.isKinematic && body.transform->version() == body.carriedVersion &&
-           body.transform->parent() == carrier.transform &&
-           rigidBody.rollingFriction == carrier.rollingFriction;
-}
-
 BodyProxy* PhysicsScene::carrierPartner(const BodyProxy& body) const {
     const ComponentType* bodyType = &componentType<RigidBody>();
     const float rollingFriction = body.rigidBody->rollingFriction;
