@@ -386,7 +386,15 @@ class PhysicsScene {
     /// A carried collider's pose in its carrier's frame.
     static btTransform carrierPose(const ColliderProxy& proxy);
 
-    // --- carriers ---
+    void markShapeDirty(BodyProxy& body);
+    void refreshBodyShape(BodyProxy& body);
+    void applyBodySettings(BodyProxy& body);
+    void addBodyToWorld(BodyProxy& body);
+    void writeBack();
+    void collectTriggerOverlaps();
+    btTransform bodyFrame(const BodyProxy& body) const;
+
+    // --- carriers (PhysicsSceneCarriers.cpp; see CarrierProxy) ---
     /// Takes the body's solid colliders out of the compound that holds them; the next flush
     /// places them again, in the compound that holds them then.
     void releaseChildren(BodyProxy& body);
@@ -397,7 +405,7 @@ class PhysicsScene {
     CarrierProxy& makeCarrier(const Transform& frame, BodyProxy& founder);
     /// Whether a body may ride a carrier of its parent now (kinematic, with a parent, carrying on).
     bool mayRide(const BodyProxy& body) const;
-    /// Whether a carried body still rides as it joined.
+    /// Whether a carried body still rides as it joined (in PhysicsScene.cpp, beside syncBody).
     static bool staysCarried(const BodyProxy& body);
     /// Another body that could found a carrier with `body` under the same parent.
     BodyProxy* carrierPartner(const BodyProxy& body) const;
@@ -416,15 +424,9 @@ class PhysicsScene {
     void splitNearDynamicBodies(float stepSeconds);
     bool nearDynamicBody(const BodyProxy& body) const;
     void syncCarrier(CarrierProxy& carrier, float stepSeconds, std::uint64_t version);
+    /// A carrier's sync entry (these two are in PhysicsScene.cpp, with the other entries' tests).
     static bool carrierHolds(const SyncEntry& entry, std::uint64_t version, float stepSeconds);
     static void noteCarrierSynced(SyncEntry& entry, const CarrierProxy& carrier);
-    void markShapeDirty(BodyProxy& body);
-    void refreshBodyShape(BodyProxy& body);
-    void applyBodySettings(BodyProxy& body);
-    void addBodyToWorld(BodyProxy& body);
-    void writeBack();
-    void collectTriggerOverlaps();
-    btTransform bodyFrame(const BodyProxy& body) const;
 
     World& world_;
     TriggerTracker triggers_;

@@ -9,18 +9,12 @@
 #include "engine/core/Prefetch.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsScene.h"
+#include "engine/physics/PhysicsSceneInternal.h"
 #include "engine/physics/RigidBody.h"
 
 namespace engine::detail {
 
 namespace {
-
-btVector3 toBt(Vec3 v) {
-    return {v.x, v.y, v.z};
-}
-Vec3 toVec3(const btVector3& v) {
-    return {v.x(), v.y(), v.z()};
-}
 
 // Margin around the world's bounds when an unlimited ray is cut to them, in metres.
 constexpr float kBoundsMargin = 1.0f;
