@@ -680,6 +680,17 @@ void PhysicsScene::addBodyToWorld(BodyProxy& body) {
     }
 }
 
+void PhysicsScene::enterWorld(BodyProxy& body) {
+    addBodyToWorld(body);
+    btRigidBody* b = body.body.get();
+    bodyObjects_.insert(std::upper_bound(bodyObjects_.begin(), bodyObjects_.end(), b), b);
+}
+
+void PhysicsScene::leaveWorld(btRigidBody& body) {
+    dynamics_->removeRigidBody(&body);
+    bodyObjects_.erase(std::lower_bound(bodyObjects_.begin(), bodyObjects_.end(), &body));
+}
+
 namespace {
 
 // Drag and rolling friction live on the Bullet body whatever its kind, so they are kept apart

@@ -390,6 +390,9 @@ class PhysicsScene {
     void refreshBodyShape(BodyProxy& body);
     void applyBodySettings(BodyProxy& body);
     void addBodyToWorld(BodyProxy& body);
+    /// A Bullet body entering or leaving the world for good, kept in bodyObjects_ with it.
+    void enterWorld(BodyProxy& body);
+    void leaveWorld(btRigidBody& body);
     void writeBack();
     void collectTriggerOverlaps();
     btTransform bodyFrame(const BodyProxy& body) const;

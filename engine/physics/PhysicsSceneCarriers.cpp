@@ -51,18 +51,16 @@ void PhysicsScene::makeBulletBody(BodyProxy& body, const btTransform& frame) {
     if (body.uid != 0) {
         broadphase_->giveNextProxyUid(body.uid);
     }
-    addBodyToWorld(body);
+    enterWorld(body);
     if (body.rigidBody) {
         body.uid = b.getBroadphaseHandle()->getUid();
     }
-    bodyObjects_.insert(std::upper_bound(bodyObjects_.begin(), bodyObjects_.end(), &b), &b);
 }
 
 void PhysicsScene::dropBulletBody(BodyProxy& body) {
     // A body left in the list of dirty ones is passed over there (its flag keeps the list's
     // count): finding it would cost a walk of the list per body.
-    dynamics_->removeRigidBody(body.body.get());
-    bodyObjects_.erase(std::lower_bound(bodyObjects_.begin(), bodyObjects_.end(), body.body.get()));
+    leaveWorld(*body.body);
     body.body.reset();
     body.compound.reset();
     body.behind = false;
@@ -88,8 +86,7 @@ CarrierProxy& PhysicsScene::makeCarrier(const Transform& frame, BodyProxy& found
         // which would leave holes the next member's objects scatter into.
         releaseChildren(founder);
         btRigidBody* b = founder.body.get();
-        dynamics_->removeRigidBody(b);
-        bodyObjects_.erase(std::lower_bound(bodyObjects_.begin(), bodyObjects_.end(), b));
+        leaveWorld(*b);
         carrier.body = std::move(founder.body);
         // A compound of the carrier's kind, made where the founder's was (freed just before).
         founder.compound.reset();
@@ -102,8 +99,7 @@ CarrierProxy& PhysicsScene::makeCarrier(const Transform& frame, BodyProxy& found
         b->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
         b->setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
         applyBodySettings(carrier);
-        addBodyToWorld(carrier);
-        bodyObjects_.insert(std::upper_bound(bodyObjects_.begin(), bodyObjects_.end(), b), b);
+        enterWorld(carrier);
     } else {
         makeBulletBody(carrier, pose);
     }
