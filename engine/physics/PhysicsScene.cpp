@@ -23,6 +23,21 @@ constexpr float kBoxMargin = 0.04f;
 constexpr float kMinimumExtent = 1e-4f;
 constexpr float kMinimumMass = 1e-4f;
 constexpr int kOptimizePassesPerLeaf = 10;
+// Bullet keeps contact manifolds and collision algorithms in pools it fills at start (the whole
+// pool is touched then), and takes more from the heap once a pool is full. Its defaults (4,096
+// each, 4.4 MB) cost a large crowd half a kilobyte per member of resident memory for pairs it
+// never has: a crowd's parts pair only with triggers and the few dynamic bodies near them (the
+// levels' busiest scenes hold under 20 manifolds). Each pool still lies in a block of its own,
+// over the C library's mapping threshold (128 KB), as the defaults do.
+constexpr int kManifoldPoolSize = 256;
+constexpr int kAlgorithmPoolSize = 1024;
+
+btDefaultCollisionConstructionInfo poolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = kManifoldPoolSize;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = kAlgorithmPoolSize;
+    return info;
+}
 
 // The body an object is, or the body its collider belongs to.
 BodyProxy* owningBody(const btCollisionObject* object) {
@@ -254,7 +269,7 @@ btTransform frameOf(const BodyProxy& body) {
 PhysicsScene::PhysicsScene(World& world)
     : world_(world),
       triggers_(world),
-      configuration_(std::make_unique<btDefaultCollisionConfiguration>()),
+      configuration_(std::make_unique<btDefaultCollisionConfiguration>(poolSizes())),
       dispatcher_(std::make_unique<TriggerDispatcher>(configuration_.get())),
       broadphase_(std::make_unique<IndexedBroadphase>()),
       pairFilter_(std::make_unique<PairFilter>()),

@@ -54,6 +54,38 @@ TEST(RigidBody, AFallingBodyLandsOnABoxAndRestsOnIt) {
     }
 }
 
+// Bullet keeps a few hundred contacts in its pools and takes the rest from the heap: a scene
+// with more of them at once (a pile of bodies on the floor, all inside one trigger zone) must
+// lose none.
+TEST(RigidBody, EveryContactOfACrowdedSceneHoldsBeyondBulletsPools) {
+    test::PhysicsRig r;
+    auto& floor = r.object("floor", Vec3(0.0f, -0.5f, 0.0f));
+    r.box(floor, Vec3(80.0f, 1.0f, 80.0f));
+    auto& zone = r.object("zone", Vec3(0.0f, 1.0f, 0.0f));
+    r.box(zone, Vec3(80.0f, 2.0f, 80.0f), true);
+    r.probe(zone, "zone");
+    constexpr int kSide = 30;
+    std::vector<engine::GameObject*> balls;
+    for (int i = 0; i < kSide * kSide; ++i) {
+        const Vec3 at(2.0f * static_cast<float>(i % kSide - kSide / 2), 1.5f,
+                      2.0f * static_cast<float>(i / kSide - kSide / 2));
+        auto& ball = r.object("ball" + std::to_string(i), at);
+        r.sphere(ball, 0.5f);
+        r.body(ball).freezeRotation = true;
+        balls.push_back(&ball);
+    }
+    r.step(100);
+    std::size_t entered = 0;
+    for (const std::string& line : r.journal) {
+        entered += line.find(":enter:ball") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(entered, balls.size()) << "each ball entered the zone once";
+    for (const engine::GameObject* ball : balls) {
+        SCOPED_TRACE(ball->name());
+        EXPECT_NEAR(ball->transform().position().y, 0.5f, 0.05f) << "rests on the floor";
+    }
+}
+
 TEST(RigidBody, AddForceIsAForceAppliedOverOneStepNotAnImpulse) {
     test::PhysicsRig r;
     auto& o = r.object("pushed", Vec3(0.0f));
