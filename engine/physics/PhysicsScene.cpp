@@ -246,15 +246,12 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
 }  // namespace
 
 void catchUp(BodyProxy& body) {
-    btRigidBody& b = *body.body;
-    b.setWorldTransform(toTransform(body.writtenPosition, body.writtenRotation));
+    body.body->setWorldTransform(toTransform(body.writtenPosition, body.writtenRotation));
+    // A carrier meets triggers only, which read no velocity.
     if (const RigidBody* rigidBody = body.rigidBody) {
+        btRigidBody& b = rigidOf(body);
         b.setLinearVelocity(toBt(rigidBody->velocity()));
         b.setAngularVelocity(toBt(rigidBody->angularVelocity()));
-    } else {
-        const auto& carrier = static_cast<const CarrierProxy&>(body);
-        b.setLinearVelocity(toBt(carrier.velocity));
-        b.setAngularVelocity(toBt(carrier.angularVelocity));
     }
     body.behind = false;
 }
@@ -294,12 +291,12 @@ PhysicsScene::~PhysicsScene() {
     }
     for (auto& body : bodies_) {
         if (body->body) {
-            dynamics_->removeRigidBody(body->body.get());
+            dynamics_->removeCollisionObject(body->body.get());
         }
         body->rigidBody->proxy_ = nullptr;
     }
     for (auto& carrier : carriers_) {
-        dynamics_->removeRigidBody(carrier->body.get());
+        dynamics_->removeCollisionObject(carrier->body.get());
     }
 }
 
@@ -638,9 +635,19 @@ btTransform PhysicsScene::bodyFrame(const BodyProxy& body) const {
 }
 
 void PhysicsScene::applyBodySettings(BodyProxy& body) {
-    btRigidBody& b = *body.body;
-    const int flags = b.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT |
-                                                btCollisionObject::CF_KINEMATIC_OBJECT);
+    const int flags = body.body->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT |
+                                                         btCollisionObject::CF_KINEMATIC_OBJECT);
+    if (!body.rigidBody) {
+        // A carrier: kinematic, with nothing of a rigid body's to set.
+        btCollisionObject& carrier = *body.body;
+        carrier.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+        if (carrier.getBroadphaseHandle()) {
+            broadphase_->pairingChanged(carrier.getBroadphaseHandle());
+        }
+        carrier.forceActivationState(DISABLE_DEACTIVATION);
+        return;
+    }
+    btRigidBody& b = rigidOf(body);
     if (body.kinematic) {
         b.setMassProps(0.0f, btVector3(0.0f, 0.0f, 0.0f));
         b.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -691,18 +698,19 @@ void PhysicsScene::addBodyToWorld(BodyProxy& body) {
     if (body.kinematic) {
         dynamics_->addCollisionObject(body.body.get(), group, -1);
     } else {
-        dynamics_->addRigidBody(body.body.get(), group, -1);
+        dynamics_->addRigidBody(&rigidOf(body), group, -1);
     }
 }
 
 void PhysicsScene::enterWorld(BodyProxy& body) {
     addBodyToWorld(body);
-    btRigidBody* b = body.body.get();
+    const btCollisionObject* b = body.body.get();
     bodyObjects_.insert(std::upper_bound(bodyObjects_.begin(), bodyObjects_.end(), b), b);
 }
 
-void PhysicsScene::leaveWorld(btRigidBody& body) {
-    dynamics_->removeRigidBody(&body);
+void PhysicsScene::leaveWorld(btCollisionObject& body) {
+    // A rigid body leaves as removeRigidBody takes it out.
+    dynamics_->removeCollisionObject(&body);
     bodyObjects_.erase(std::lower_bound(bodyObjects_.begin(), bodyObjects_.end(), &body));
 }
 
@@ -852,7 +860,7 @@ void PhysicsScene::syncBody(BodyProxy& body, float stepSeconds, std::uint64_t ve
     }
     if (rigidBody.isKinematic != body.kinematic) {
         // Never carried here: a carried body that turns dynamic has just left its carrier.
-        btRigidBody& b = *body.body;
+        btRigidBody& b = rigidOf(body);
         // Bullet sorts bodies by kind when they join, and pairs were filtered by kind.
         if (body.behind) {
             catchUp(body);
@@ -885,7 +893,7 @@ void PhysicsScene::syncBody(BodyProxy& body, float stepSeconds, std::uint64_t ve
             applyBodySettings(body);
         }
     } else if (body.useGravity && !body.kinematic) {
-        body.body->setGravity(toBt(gravity_));
+        rigidOf(body).setGravity(toBt(gravity_));
     }
 
     const auto [position, rotation] = body.transform->worldPose();
@@ -893,7 +901,7 @@ void PhysicsScene::syncBody(BodyProxy& body, float stepSeconds, std::uint64_t ve
     if (body.kinematic) {
         const bool moved = followPose(body, position, rotation, stepSeconds,
                                       rigidBody.velocitySet_ || rigidBody.angularVelocitySet_,
-                                      rigidBody.velocity_, rigidBody.angularVelocity_);
+                                      &rigidBody.velocity_, &rigidBody.angularVelocity_);
         // A carried body's bounds go to the broadphase as its carrier's; it keeps its own.
         if (moved) {
             if (body.body) {
@@ -906,14 +914,14 @@ void PhysicsScene::syncBody(BodyProxy& body, float stepSeconds, std::uint64_t ve
             rigidBody.force_ = Vec3(0.0f);  // forces do not move kinematic bodies
         }
     } else if (position != body.writtenPosition || rotation != body.writtenRotation) {
-        btRigidBody& b = *body.body;
+        btRigidBody& b = rigidOf(body);
         const btTransform moved = toTransform(position, rotation);
         b.setWorldTransform(moved);
         b.setInterpolationWorldTransform(moved);
         dynamics_->updateSingleAabb(&b);
     }
     if (!body.kinematic) {
-        btRigidBody& b = *body.body;
+        btRigidBody& b = rigidOf(body);
         if (rigidBody.velocitySet_) {
             b.setLinearVelocity(toBt(rigidBody.velocity_));
         }
@@ -939,7 +947,7 @@ void PhysicsScene::writeBack() {
     for (int i = 0; i < dynamicBodies.size(); ++i) {
         BodyProxy& body = *static_cast<BodyProxy*>(dynamicBodies[i]->getUserPointer());
         RigidBody& rigidBody = *body.rigidBody;
-        const btRigidBody& b = *body.body;
+        const btRigidBody& b = rigidOf(body);
         const btTransform& pose = b.getWorldTransform();
         Transform& t = rigidBody.transform();
         t.setPositionAndRotation(toVec3(pose.getOrigin()),
