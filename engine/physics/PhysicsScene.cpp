@@ -511,6 +511,7 @@ void PhysicsScene::flush() {
         syncCollider(*proxy, true);
     }
     pending_.clear();
+    releaseRoomOfBurst(pending_);
     if (carriersEmptied_) {
         dropEmptyCarriers();
     }
@@ -528,6 +529,7 @@ void PhysicsScene::flush() {
         }
     }
     dirtyBodies_.clear();
+    releaseRoomOfBurst(dirtyBodies_);
 }
 
 void PhysicsScene::place(ColliderProxy& proxy, BodyProxy* attached) {

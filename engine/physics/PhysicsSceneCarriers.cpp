@@ -272,6 +272,7 @@ void PhysicsScene::formCarriers() {
         }
     }
     carryCandidates_.resize(kept);
+    releaseRoomOfBurst(carryCandidates_);
 }
 
 void PhysicsScene::setCarrying(bool on) {

@@ -4,6 +4,8 @@
 // its queries); not for use outside engine/physics.
 
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/physics/PhysicsScene.h"
@@ -27,6 +29,17 @@ inline constexpr float kKinematicBoundsSlack = 0.5f;
 // more of one.
 inline constexpr float kDynamicReach = 2.0f * kKinematicBoundsSlack + 0.5f;
 inline constexpr float kDynamicReachToJoin = kDynamicReach + 1.0f;
+
+// A list that a burst (a level's crowd joining at once) left long gives its room back once it is
+// empty: a crowd of 10,000 would keep hundreds of kilobytes of it resident for a burst that
+// seldom comes again. A list that stays short keeps its room.
+template <class T>
+void releaseRoomOfBurst(std::vector<T>& list) {
+    constexpr std::size_t kRoomKept = 1024;
+    if (list.empty() && list.capacity() > kRoomKept) {
+        std::vector<T>().swap(list);
+    }
+}
 
 inline btVector3 toBt(Vec3 v) {
     return {v.x, v.y, v.z};
