@@ -25,9 +25,9 @@ Vec3 worldScaleOf(const Transform& transform) {
     return scale;
 }
 
-// How many rigid bodies the frame's children have: the room a carrier's compound starts with (a
-// character's hit parts have one collider each), where growing child by child would leave it
-// room for four.
+// How many rigid bodies the frame's children have: the room a carrier's members and compound
+// start with (a character's hit parts have one collider each), where growing one by one would
+// leave them room for four.
 int bodiesUnder(const Transform& frame) {
     const ComponentType* bodyType = &componentType<RigidBody>();
     int count = 0;
@@ -97,7 +97,9 @@ CarrierProxy& PhysicsScene::makeCarrier(const Transform& frame, BodyProxy& found
     // order (the members', as they joined) rather than in one set by the tree's shape, which is
     // nearer to how it met the members' own bodies (a dynamic body touching two parts of one
     // character has its contacts solved in that order). It spares the tree's memory too.
-    carrier.compound = std::make_unique<btCompoundShape>(false, bodiesUnder(frame));
+    const int room = bodiesUnder(frame);
+    carrier.members.reserve(static_cast<std::size_t>(room));
+    carrier.compound = std::make_unique<btCompoundShape>(false, room);
     carrier.body = std::make_unique<btCollisionObject>();
     btCollisionObject& object = *carrier.body;
     object.setUserPointer(&carrier);
