@@ -221,9 +221,6 @@ bool NavMeshAgent::remainingDistanceBelow(float bound) const {
     floorWanted_ = true;
     if (remainingDirty_ && state_ == State::Following) {
         if (remainingFloor_ >= bound) {
-            if (const NavigationWorld* nav = world().findService<NavigationWorld>()) {
-                ++nav->boundedRemainingCount_;
-            }
             remainingDeferred_ = true;
             return false;
         }
@@ -306,6 +303,7 @@ void NavMeshAgent::findRemainingFloor(const NavigationWorld& nav) {
             floor = std::nextafter(floor, -std::numeric_limits<float>::infinity());
         }
         remainingFloor_ = floor;
+        ++nav.boundedRemainingCount_;
     }
 }
 

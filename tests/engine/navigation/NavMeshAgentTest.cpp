@@ -935,7 +935,7 @@ TEST(NavMeshAgentDistance, BelowABoundAnswersAsTheMeasuredDistance) {
             }
             bounded += asked.scene.nav().boundedRemainingCount();
         }
-        EXPECT_GT(bounded, 100u) << level.name << ": answered from the path's ends";
+        EXPECT_GT(bounded, 100u) << level.name << ": bounded from the path's ends";
     }
 }
 
