@@ -119,8 +119,11 @@ void ZombieAI::onCreate() {
         for (int i = 0; i < kAnimParams; ++i) {
             const engine::ParamId id = animator->paramId(kNames[i]);
             animParams_[i] = id;
-            animParamIndex_[i] =
+            const std::uint8_t index =
                 id.index < kWideParam ? static_cast<std::uint8_t>(id.index) : kWideParam;
+            std::uint8_t& pair = animParamNibbles_[i / 2];
+            const int shift = i % 2 * 4;
+            pair = static_cast<std::uint8_t>((pair & ~(kWideParam << shift)) | (index << shift));
         }
     }
 }

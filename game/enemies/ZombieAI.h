@@ -26,7 +26,7 @@ class PlayerFacts;
 class ZombieHitRelay;
 
 /// The mode of a zombie: a normal brain, or a dummy that stands until it is killed.
-enum class AiState { AI = 0, Dummy = 1 };
+enum class AiState : std::uint8_t { AI = 0, Dummy = 1 };
 
 namespace engine {
 template <>
@@ -76,45 +76,51 @@ class ZombieAI : public engine::Component {
     // prefetchStepHandles asks for them then.
     static constexpr bool kStepPrefetchesOwner = false;
     // The batch asks for the first two lines; prefetchStepHandles for the third while the
-    // player lives. There is no prefetchStepData: measured on a crowd, asking for the agents'
-    // and animators' memory ahead cost more than it saved (they lie in creation order, a
-    // pattern the processor follows), unlike the handles' slots.
+    // player lives (measured on a crowd, the pause timers and chases it serves cost more
+    // without it). There is no prefetchStepData: asking for the agents' and animators' memory
+    // ahead cost more than it saved (they lie in creation order, a pattern the processor
+    // follows), unlike the handles' slots.
     static constexpr std::size_t kStepPrefetchBytes = 128;
-    // What a step reads lies in the first three cache lines, the object being a whole number
-    // of lines long (so that the pool puts each zombie on a line start): the first two hold all
-    // a step after the player's death reads, the third what a living player's step adds. Scenes
-    // know the fields by name, not by place.
+    // The object is a whole number of cache lines long, so that the pool puts each zombie on a
+    // line start. Its first two lines hold all that a walking zombie's step reads, to the byte,
+    // and so all that a step after the player's death reads; the third adds the pause timer of
+    // a zombie at its walking point and what a chase or an attack reads. Scenes know the fields
+    // by name, not by place.
     AiState aiState = AiState::AI;
     bool gotUp = true;
     bool RunOnShot = false;
     bool startwalk = true;
     bool once = false;
+
+  private:
+    /// The animator parameters the brain sets, by AnimParam.
+    enum AnimParam : std::uint8_t { kIdle, kWalk, kRun, kAttack, kGetHit, kEating, kAnimParams };
+    /// An id's index in four bits, or kWideParam when it does not fit them (or names nothing):
+    /// the id is then read from animParams_. Half a byte each is what lets the distances share
+    /// the first two lines.
+    static constexpr std::uint8_t kWideParam = 0xF;
+    std::uint8_t animParamNibbles_[(kAnimParams + 1) / 2] = {0xFF, 0xFF, 0xFF};
+
+  public:
     engine::Ref<engine::NavMeshAgent> navmesh;
     engine::Ref<engine::Animator> anim;
     engine::ObjectRef player;
     engine::ObjectRef playerTransform;
 
   private:
-    /// The animator parameters the brain sets, by AnimParam.
-    enum AnimParam : std::uint8_t { kIdle, kWalk, kRun, kAttack, kGetHit, kEating, kAnimParams };
-    /// An id's index in a byte, or kWideParam when it does not fit one (or names nothing): the
-    /// id is then read from animParams_.
-    static constexpr std::uint8_t kWideParam = 0xFF;
     PlayerFacts* facts_ = nullptr;
-    std::uint8_t animParamIndex_[kAnimParams] = {kWideParam, kWideParam, kWideParam,
-                                                 kWideParam, kWideParam, kWideParam};
 
   public:
-    bool IfChase = false;
+    float DetectionDistance = 10.0f;
+    float AttackDistance = 0.7f;
     /// Seconds of pause left at the current walking point.
     float Timeleft = 5.0f;
     /// Seconds before a chase (re)starts.
     float AttackTime = 0.0f;
-    float DetectionDistance = 10.0f;
-    float AttackDistance = 0.7f;
     /// Agent speed while chasing, units per second.
     float NavSpeed = 0.0f;
     int rotationSpeed = 3;
+    bool IfChase = false;
     engine::Ref<engine::AudioSource> aud;
     engine::Ref<engine::AudioSource> Chase;
     engine::ObjectRef zombieToActivate;
@@ -179,7 +185,7 @@ class ZombieAI : public engine::Component {
     /// "isIdle", "isWalk", "isRun", "isAttack" as given, and "isGetHit" false.
     void setAnimation(engine::Animator* animator, bool idle, bool walk, bool run, bool attack);
     engine::ParamId animParam(AnimParam which) const {
-        const std::uint8_t index = animParamIndex_[which];
+        const std::uint8_t index = (animParamNibbles_[which / 2] >> (which % 2 * 4)) & kWideParam;
         return index != kWideParam ? engine::ParamId{index} : animParams_[which];
     }
     void setHipsToSaved();

@@ -206,9 +206,10 @@ TEST_F(ZombieBrain, AlertedZombieIgnoresAPlayerBetweenAttackDistanceAndOnePointS
 }
 
 TEST_F(ZombieBrain, TheBrainDrivesItsAnimatorWhereverItsParametersSitInTheList) {
-    // Parameters of other uses before the brain's: none, enough to push its bools out of the
-    // first word of flags, and more than a byte counts.
-    for (const int before : {0, 40, 300}) {
+    // Parameters of other uses before the brain's: none, enough to put its last ids past what
+    // half a byte counts, enough to push its bools out of the first word of flags, and more
+    // than a byte counts.
+    for (const int before : {0, 12, 40, 300}) {
         SCOPED_TRACE(before);
         test::TestWorld world;
         ZombieFixture fixture{world};
