@@ -214,7 +214,7 @@ void NavigationWorld::rebuild() {
         mesh_.reset();
     }
     ++buildRevision_;
-    meshChanged();
+    ++meshRevision_;
     for (NavMeshObstacle* obstacle : obstacles_) {
         obstacle->carvedId_ = 0;
         carve(*obstacle);
@@ -396,8 +396,8 @@ void NavigationWorld::afterUpdate(float deltaSeconds) {
         if (i + kAhead < agents_.size() && !rests_[i + kAhead].resting) {
             agents_[i + kAhead]->prefetchPathAndObject();
         }
-        if (const AgentRest& rest = rests_[i];
-            rest.resting && rest.object->transform().version() == rest.version) {
+        if (const AgentRest& rest = rests_[i]; rest.resting && rest.meshRevision == meshRevision_ &&
+                                               rest.object->transform().version() == rest.version) {
             continue;
         }
         NavMeshAgent* agent = agents_[i];
@@ -406,7 +406,7 @@ void NavigationWorld::afterUpdate(float deltaSeconds) {
                        [&] { resting = agent->advance(*this, deltaSeconds); });
         const Transform& transform = agent->transform();
         // Other code moving a parent moves the agent without touching its own transform.
-        rests_[i] = {&agent->gameObject(), transform.version(),
+        rests_[i] = {&agent->gameObject(), meshRevision_, transform.version(),
                      resting && transform.parent() == nullptr};
     }
 }
@@ -430,15 +430,8 @@ bool NavigationWorld::updateTiles() {
     if (!mesh_->update(kMaxTileBuildsPerFrame)) {
         return false;
     }
-    meshChanged();
-    return true;
-}
-
-void NavigationWorld::meshChanged() {
     ++meshRevision_;
-    for (AgentRest& rest : rests_) {
-        rest.resting = false;
-    }
+    return true;
 }
 
 void NavigationWorld::settleAgents() const {

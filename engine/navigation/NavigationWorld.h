@@ -118,8 +118,6 @@ class NavigationWorld : public Service {
     };
 
     void ensureBuilt();
-    /// Polygons were replaced: raises the mesh revision and wakes every agent at rest.
-    void meshChanged();
     /// Lets every agent measure what it still owes a brain before the mesh changes.
     void settleAgents() const;
     /// Rebuilds a frame's share of the tiles waiting (the agents settled first);
@@ -157,10 +155,10 @@ class NavigationWorld : public Service {
     std::uint64_t flatPolygonStepCount_ = 0;
     mutable std::uint64_t boundedRemainingCount_ = 0;
     // What tells, without reading the agent, that its next step would change nothing: it rested
-    // after its last step, and neither its object's transform nor the mesh has changed since (a
-    // change of the mesh ends every rest).
+    // after its last step, and neither its object's transform nor the mesh has changed since.
     struct AgentRest {
         const GameObject* object = nullptr;
+        std::uint64_t meshRevision = 0;
         std::uint32_t version = 0;
         bool resting = false;
     };
