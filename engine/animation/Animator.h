@@ -78,6 +78,18 @@ class Animator : public Component {
     SharedList<AnimatorTransition> transitions;
     std::string defaultState;
     std::vector<AnimatorBone> bones;
+
+  private:
+    // Declared here, before `speed`, so that the three share 16 bytes with it (the per-instance
+    // block below): blocks start on 16-byte steps, so a brain's bool set reads one cache line.
+    /// The graph's masks of Bools and Triggers among the first 32 parameters (0 before the
+    /// build, so that the first set builds).
+    std::uint32_t boolMask_ = 0;
+    std::uint32_t triggerMask_ = 0;
+    /// The first 32 parameters' flags.
+    std::uint32_t flags_ = 0;
+
+  public:
     float speed = 1.0f;
 
     // --- parameters ------------------------------------------------------------------------
@@ -111,15 +123,15 @@ class Animator : public Component {
     void setBools(const ParamId (&ids)[N], const bool (&values)[N]) {
         std::uint32_t mask = 0;
         std::uint32_t wanted = 0;
-        bool inFlags = true;
+        // Every id among the first 32 parameters, none of them twice.
+        bool distinctFlags = true;
         for (std::size_t i = 0; i < N; ++i) {
-            inFlags = inFlags && ids[i].index < 32;
             const std::uint32_t bit = 1u << (ids[i].index % 32);
+            distinctFlags = distinctFlags && ids[i].index < 32 && (mask & bit) == 0;
             mask |= bit;
             wanted |= values[i] ? bit : 0u;
         }
-        if (inFlags && (mask & ~boolMask_) == 0 && std::popcount(mask) == static_cast<int>(N))
-            [[likely]] {
+        if (distinctFlags && (mask & ~boolMask_) == 0) [[likely]] {
             if ((flags_ ^ wanted) & mask) {
                 flags_ = (flags_ & ~mask) | wanted;
                 needsEvaluation_ = true;
@@ -299,18 +311,12 @@ class Animator : public Component {
     bool fireUpTo(Cursor& cursor, float timeSeconds);
     void fireEvent(const std::string& operation, std::uint32_t state);
 
-    // The per-instance block. What a brain and the per-frame advance touch comes first, right
-    // after `speed`: the flags and masks a bool set needs, the switches and the current state's
-    // cursor. The words of Int and Float parameters (and flags past the first 32) live in the
-    // animator up to kInlineWords, in moreWords_ past that. params_ and states_ point into the
+    // The per-instance block. What a brain and the per-frame advance touch comes first: the
+    // flags and masks a bool set needs (just before `speed`), then the switches and the current
+    // state's cursor. The words of Int and Float parameters (and flags past the first 32) live in
+    // the animator up to kInlineWords, in moreWords_ past that. params_ and states_ point into the
     // shared graph, which the whole crowd reads.
     static constexpr std::size_t kInlineWords = 2;
-    /// The graph's masks of Bools and Triggers among the first 32 parameters (0 before the
-    /// build, so that the first set builds).
-    std::uint32_t boolMask_ = 0;
-    std::uint32_t triggerMask_ = 0;
-    /// The first 32 parameters' flags.
-    std::uint32_t flags_ = 0;
     bool built_ = false;
     /// Parameters or the state changed since transitions were last tested.
     bool needsEvaluation_ = true;

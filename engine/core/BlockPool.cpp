@@ -27,7 +27,8 @@ constexpr std::size_t kGrain = 16;
 constexpr std::size_t kLargest = 4096;
 constexpr std::size_t kChunkBytes = 256 * 1024;
 static_assert(kChunkBytes == (std::size_t{1} << kStepBits) * kGrain);
-constexpr std::align_val_t kLineAlignment{64};
+constexpr std::size_t kLineBytes = 64;
+constexpr std::align_val_t kLineAlignment{kLineBytes};
 
 struct FreeBlock {
     FreeBlock* next;
@@ -42,6 +43,8 @@ struct SizeClass {
 struct Pools {
     std::mutex mutex;
     std::array<SizeClass, kLargest / kGrain> classes;
+    // Blocks carved among another class's (allocateAmong), freed, by their own size.
+    std::array<FreeBlock*, kLargest / kGrain> carvedFree{};
     // The chunks by address, to number an address.
     struct Chunk {
         const char* start;
@@ -105,6 +108,24 @@ std::optional<std::uint32_t> number(const void* address) {
     return (chunk.number << kStepBits) | static_cast<std::uint32_t>(offset / kGrain);
 }
 
+namespace {
+
+// The next block of `blockBytes` from the chunks of `sizeClass` (under the pool's lock).
+void* carve(Pools& p, SizeClass& sizeClass, std::size_t classBytes, std::size_t blockBytes) {
+    if (static_cast<std::size_t>(sizeClass.end - sizeClass.cursor) < blockBytes) {
+        const std::size_t blocks = kChunkBytes / classBytes;
+        const std::size_t chunkBytes = blocks * classBytes;
+        sizeClass.cursor = static_cast<char*>(::operator new(chunkBytes, kLineAlignment));
+        sizeClass.end = sizeClass.cursor + chunkBytes;
+        noteChunk(p, sizeClass.cursor, chunkBytes);
+    }
+    void* block = sizeClass.cursor;
+    sizeClass.cursor += blockBytes;
+    return block;
+}
+
+}  // namespace
+
 void* allocate(std::size_t size) {
     if (!kPooling || size == 0 || size > kLargest) {
         return ::operator new(size, kLineAlignment);
@@ -118,16 +139,24 @@ void* allocate(std::size_t size) {
         sizeClass.free = block->next;
         return block;
     }
-    if (static_cast<std::size_t>(sizeClass.end - sizeClass.cursor) < blockBytes) {
-        const std::size_t blocks = kChunkBytes / blockBytes;
-        const std::size_t chunkBytes = blocks * blockBytes;
-        sizeClass.cursor = static_cast<char*>(::operator new(chunkBytes, kLineAlignment));
-        sizeClass.end = sizeClass.cursor + chunkBytes;
-        noteChunk(p, sizeClass.cursor, chunkBytes);
+    return carve(p, sizeClass, blockBytes, blockBytes);
+}
+
+void* allocateAmong(std::size_t size, std::size_t among) {
+    const std::size_t hostBytes = (classIndex(among) + 1) * kGrain;
+    // A class of whole lines keeps its blocks on lines: nothing is carved among them.
+    if (!kPooling || size == 0 || among > kLargest || among <= size ||
+        hostBytes % kLineBytes == 0) {
+        return allocate(size);
     }
-    void* block = sizeClass.cursor;
-    sizeClass.cursor += blockBytes;
-    return block;
+    const std::size_t index = classIndex(size);
+    Pools& p = pools();
+    const std::lock_guard lock(p.mutex);
+    if (FreeBlock* block = p.carvedFree[index]) {
+        p.carvedFree[index] = block->next;
+        return block;
+    }
+    return carve(p, p.classes[classIndex(among)], hostBytes, (index + 1) * kGrain);
 }
 
 void release(void* block, std::size_t size) noexcept {
@@ -144,6 +173,22 @@ void release(void* block, std::size_t size) noexcept {
     auto* freed = static_cast<FreeBlock*>(block);
     freed->next = sizeClass.free;
     sizeClass.free = freed;
+}
+
+void releaseAmong(void* block, std::size_t size) noexcept {
+    if (!block) {
+        return;
+    }
+    if (!kPooling || size == 0 || size > kLargest) {
+        ::operator delete(block, kLineAlignment);
+        return;
+    }
+    Pools& p = pools();
+    const std::lock_guard lock(p.mutex);
+    auto* freed = static_cast<FreeBlock*>(block);
+    const std::size_t index = classIndex(size);
+    freed->next = p.carvedFree[index];
+    p.carvedFree[index] = freed;
 }
 
 }  // namespace engine::block_pool

@@ -13,7 +13,10 @@ const SharedText& untagged() {
 }  // namespace
 
 GameObject::GameObject(World& world, std::string_view name)
-    : world_(world), name_(name), tag_(untagged()) {}
+    : world_(world), label_(SharedText(name), untagged()) {}
+
+// A byte more takes the next block size (see the fields' comment).
+static_assert(sizeof(GameObject) == 112);
 
 GameObject::~GameObject() = default;
 

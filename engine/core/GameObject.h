@@ -23,18 +23,31 @@ inline constexpr SceneId kNoScene = 0;
 /// components. It is active in the hierarchy when it and all its parents are active. Objects are
 /// made and destroyed through their World; hold them across frames only as ObjectRef. The
 /// transform is a private base (reach it through transform()), so that it costs no pointer back.
-class GameObject : public Entity, private Transform {
+class GameObject final : public Entity, private Transform {
   public:
+    /// The most objects one world holds at once (World::createObject throws past it).
+    static constexpr std::size_t kMaxObjects = (std::size_t{1} << 25) - 1;
+
     GameObject(World& world, std::string_view name);
     ~GameObject() override;
 
+    // Carved among the 144-byte blocks objects had until they shrank: see the fields' comment.
+    static void* operator new(std::size_t size) {
+        return block_pool::allocateAmong(size, kPlacedAmong);
+    }
+    static void operator delete(void* block, std::size_t size) noexcept {
+        block_pool::releaseAmong(block, size);
+    }
+
     World& world() const { return world_; }
     const SlotTable* slotTable() const override;
-    const std::string& name() const { return name_.str(); }
-    void setName(std::string_view name) { name_ = SharedText(name); }
-    const std::string& tag() const { return tag_.str(); }
-    void setTag(std::string_view tag) { tag_ = SharedText(tag); }
-    bool compareTag(std::string_view tag) const { return tag_ == tag; }
+    const std::string& name() const { return label_.first().str(); }
+    void setName(std::string_view name) {
+        label_ = SharedTextPair(SharedText(name), label_.second());
+    }
+    const std::string& tag() const { return label_.second().str(); }
+    void setTag(std::string_view tag) { label_ = SharedTextPair(label_.first(), SharedText(tag)); }
+    bool compareTag(std::string_view tag) const { return label_.second() == tag; }
     int layer() const { return layer_; }
     void setLayer(int layer) { layer_ = layer; }
 
@@ -102,14 +115,14 @@ class GameObject : public Entity, private Transform {
         auto all = getComponentsInChildren<T>(includeInactive);
         return all.empty() ? nullptr : all.front();
     }
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    const TightList<std::unique_ptr<Component>>& components() const { return components_; }
     /// Makes room for `components` components and `children` children at once, so that a copy
     /// of a template (which knows both) does not grow its lists one doubling at a time.
     void reserve(std::size_t components, std::size_t children);
 
     /// Asks (engine::prefetch) for what a step reads of this object: its transform, world, layer
     /// and flags.
-    void prefetchStepData() const { prefetchRange(this, &inBuild_ + 1); }
+    void prefetchStepData() const { prefetchRange(this, &scene_); }
 
     /// Finds a descendant by name, depth first.
     GameObject* findChild(std::string_view name) const;
@@ -133,26 +146,33 @@ class GameObject : public Entity, private Transform {
     /// Recomputes activity in the hierarchy here and below, running the steps that follow.
     void refreshActivity();
 
-    // What per-frame and per-step code reads (the transform, a base, then the world, the layer
-    // and the flags) comes first, so a crowd's objects cost it one or two cache lines each. The
-    // whole object takes 144 bytes: names and tags are shared texts (a crowd's copies share their
-    // template's), the transform keeps its children out of line (most objects have none), and
-    // neither the object nor its transform keeps a pointer it can compute.
-    int layer_ = 0;
+    // What per-frame and per-step code reads (a base, the transform with the layer, then the
+    // world and the flags) comes first, so a crowd's objects cost it one or two cache lines
+    // each. The whole object takes 112 bytes: name and tag are one shared pair (a crowd's copies
+    // share their template's), the transform and the object keep their lists out of line behind
+    // one pointer each (most objects have no child), and neither keeps a pointer it can compute.
+    //
+    // Objects are carved among the blocks of the 144-byte class (kPlacedAmong), the size they
+    // had before: a crowd's objects keep the neighbours they had (each character's brain helper
+    // after its root), which the physics sync's walk over a crowd is tuned to. Measured at
+    // 10,000 zombies, in chunks of their own the standing crowd's frame was 15-30 % slower (its
+    // walk waited on the transforms it had asked for ahead), and among the 112-byte components
+    // they spread out the rigid bodies and the moving crowd's frame was 15-20 % slower.
+    static constexpr std::size_t kPlacedAmong = 144;
     World& world_;
-    bool activeSelf_ = true;
-    bool activeInHierarchy_ = false;
-    bool kept_ = false;
-    bool template_ = false;
-    bool destroyRequested_ = false;
-    bool dying_ = false;
-    bool inBuild_ = false;
-    SharedText name_;
-    SharedText tag_;
+    // The place in World::objects(); a world holds at most kMaxObjects objects, so that the
+    // place and the flags share one word.
+    std::uint32_t worldIndex_ : 25 = 0;
+    bool activeSelf_ : 1 = true;
+    bool activeInHierarchy_ : 1 = false;
+    bool kept_ : 1 = false;
+    bool template_ : 1 = false;
+    bool destroyRequested_ : 1 = false;
+    bool dying_ : 1 = false;
+    bool inBuild_ : 1 = false;
     SceneId scene_ = kNoScene;
-    // The place in World::objects() (objects are counted in 32 bits, as slots are).
-    std::uint32_t worldIndex_ = 0;
-    std::vector<std::unique_ptr<Component>> components_;
+    SharedTextPair label_;
+    TightList<std::unique_ptr<Component>> components_;
 };
 
 inline GameObject& Transform::gameObject() const {

@@ -7,7 +7,8 @@ namespace engine {
 
 namespace detail {
 struct SharedTextEntry;
-}
+struct SharedTextPairEntry;
+}  // namespace detail
 
 /// A text that many holders share, such as the names and tags of a crowd's objects: the process
 /// keeps one copy of each distinct text, counts its holders and frees it when the last one lets
@@ -42,6 +43,33 @@ class SharedText {
     void release() noexcept;
 
     detail::SharedTextEntry* entry_ = nullptr;
+};
+
+/// Two shared texts held together, such as an object's name and tag: the process keeps one entry
+/// for each distinct pair and counts its holders as SharedText does, so a holder of both takes
+/// one pointer. Each text of a pair is itself a SharedText (counted by distinctTexts).
+///
+/// Safe to use from several threads, as SharedText is.
+class SharedTextPair {
+  public:
+    /// Both texts empty (it takes no entry).
+    SharedTextPair() = default;
+    SharedTextPair(const SharedText& first, const SharedText& second);
+    SharedTextPair(const SharedTextPair& other);
+    SharedTextPair(SharedTextPair&& other) noexcept : entry_(other.entry_) {
+        other.entry_ = nullptr;
+    }
+    SharedTextPair& operator=(const SharedTextPair& other);
+    SharedTextPair& operator=(SharedTextPair&& other) noexcept;
+    ~SharedTextPair();
+
+    const SharedText& first() const;
+    const SharedText& second() const;
+
+  private:
+    void release() noexcept;
+
+    detail::SharedTextPairEntry* entry_ = nullptr;
 };
 
 }  // namespace engine

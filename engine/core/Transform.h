@@ -86,15 +86,20 @@ class Transform {
     void noteChanged();
     void reserveChildren(std::size_t count);
 
-    // A walk up the parents reads the links and the counts: they come first, together. The
-    // object's first field fills the 4 bytes after the scale.
+    // The physics sync reads, for every part of a crowd each step, the link and the count of
+    // each transform up to the root and the layer of the part's object: the three share the
+    // first 16 bytes, so that on a 16-byte step (as an object's transform is) they never
+    // straddle two cache lines. The pose follows, with the children's block where it leaves no
+    // hole.
     Transform* parent_ = nullptr;
+    std::uint32_t version_ = 0;
+    // The object's (GameObject::layer()), kept here for the reason above.
+    int layer_ = 0;
+    Vec3 localPosition_{0.0f};
+    Vec3 localScale_{1.0f};
     // A block is made with the first child: most of a crowd's objects never have one.
     TightList<Transform*> children_;
-    std::uint32_t version_ = 0;
-    Vec3 localPosition_{0.0f};
     Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
-    Vec3 localScale_{1.0f};
 };
 
 }  // namespace engine

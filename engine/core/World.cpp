@@ -309,11 +309,15 @@ bool World::callOperation(Component& c, std::string_view operation, const Value&
 // --- objects -----------------------------------------------------------------------------------
 
 GameObject& World::createObject(std::string name, GameObject* parent) {
+    if (objects_.size() >= GameObject::kMaxObjects) {
+        throw std::length_error(fmt::format("a world holds at most {} objects; '{}' was not made",
+                                            GameObject::kMaxObjects, name));
+    }
     auto owned = std::make_unique<GameObject>(*this, std::move(name));
     GameObject& object = *owned;
     object.slot_ = slots_.add(&object);
     object.scene_ = currentScene_;
-    object.worldIndex_ = objects_.size();
+    object.worldIndex_ = static_cast<std::uint32_t>(objects_.size());
     objects_.push_back(std::move(owned));
     if (buildScope_) {
         object.inBuild_ = true;
@@ -452,7 +456,7 @@ void World::collectGarbage() {
     graveyardObjects_.clear();
     std::erase(objects_, nullptr);
     for (std::size_t i = 0; i < objects_.size(); ++i) {
-        objects_[i]->worldIndex_ = i;
+        objects_[i]->worldIndex_ = static_cast<std::uint32_t>(i);
     }
 }
 
@@ -485,7 +489,7 @@ void World::notifyScenesReplaced() {
 
 GameObject* World::findWithTag(std::string_view tag) const {
     for (const auto& object : objects_) {
-        if (object && object->activeInHierarchy_ && object->tag_ == tag) {
+        if (object && object->activeInHierarchy_ && object->label_.second() == tag) {
             return object.get();
         }
     }
@@ -495,7 +499,7 @@ GameObject* World::findWithTag(std::string_view tag) const {
 std::vector<GameObject*> World::findAllWithTag(std::string_view tag) const {
     std::vector<GameObject*> found;
     for (const auto& object : objects_) {
-        if (object && object->activeInHierarchy_ && object->tag_ == tag) {
+        if (object && object->activeInHierarchy_ && object->label_.second() == tag) {
             found.push_back(object.get());
         }
     }
@@ -504,7 +508,7 @@ std::vector<GameObject*> World::findAllWithTag(std::string_view tag) const {
 
 GameObject* World::find(std::string_view name) const {
     for (const auto& object : objects_) {
-        if (object && object->activeInHierarchy_ && object->name_ == name) {
+        if (object && object->activeInHierarchy_ && object->label_.first() == name) {
             return object.get();
         }
     }

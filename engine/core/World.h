@@ -51,6 +51,7 @@ class World {
     // --- objects -------------------------------------------------------------------------
 
     /// Makes an object at the root, or under `parent`, in the scene that new objects go to.
+    /// Throws std::length_error when the world holds GameObject::kMaxObjects already.
     GameObject& createObject(std::string name, GameObject* parent = nullptr);
     /// Destroys `object` and its children at the end of this frame, or after `delaySeconds` of
     /// scaled time (that destroy happens even if the object is inactive by then).

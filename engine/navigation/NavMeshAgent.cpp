@@ -218,35 +218,49 @@ float NavMeshAgent::remainingDistance() const {
 }
 
 bool NavMeshAgent::remainingDistanceBelow(float bound) const {
-    if (remainingDirty_ && state_ == State::Following && corridor_.getPathCount() > 1) {
-        if (const NavigationWorld* nav = world().findService<NavigationWorld>();
-            nav && remainingAtLeast(*nav, bound)) {
-            ++nav->boundedRemainingCount_;
+    floorWanted_ = true;
+    if (remainingDirty_ && state_ == State::Following) {
+        if (remainingFloor_ >= bound) {
             remainingDeferred_ = true;
             return false;
+        }
+        // A floor that is known and short of the bound answers as the span would.
+        if (std::isnan(remainingFloor_) && corridor_.getPathCount() > 1) {
+            if (const NavigationWorld* nav = world().findService<NavigationWorld>();
+                nav && remainingAtLeast(*nav, bound)) {
+                ++nav->boundedRemainingCount_;
+                remainingDeferred_ = true;
+                return false;
+            }
         }
     }
     return remainingDistance() < bound;
 }
 
 bool NavMeshAgent::remainingAtLeast(const NavigationWorld& nav, float bound) const {
+    const double lower = spanLowerBound(nav);
+    return std::isfinite(lower) && lower >= static_cast<double>(bound);
+}
+
+double NavMeshAgent::spanLowerBound(const NavigationWorld& nav) const {
     // The straight path runs from the corridor's position clamped onto the first polygon to the
     // target clamped onto the last, so its length is at least the span between those two points,
     // unless it stops short: for a polygon that is gone or does not link to the next (only after
     // the mesh changed under the path) or for a full corner buffer.
+    constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
     const int count = corridor_.getPathCount();
     if (count < 2 || count > kMaxBoundedPolys) {
-        return false;
+        return kUnknown;
     }
     if (!nav.query_ || linkedRevision_ != nav.meshRevision_) {
-        return false;
+        return kUnknown;
     }
     const dtPolyRef* path = corridor_.getPath();
     const float* position = corridor_.getPos();
     const float* target = corridor_.getTarget();
     const dtPolyRef last = path[count - 1];
     if (path[0] == 0 || last == 0) {
-        return false;
+        return kUnknown;
     }
     float start[3];
     if (flat_.vertCount > 0 && flat_.ref == path[0] && flat_.meshRevision == nav.meshRevision_ &&
@@ -254,33 +268,56 @@ bool NavMeshAgent::remainingAtLeast(const NavigationWorld& nav, float bound) con
         // Inside, the clamp keeps the point, by the same crossing test.
         std::copy_n(position, 3, start);
     } else if (dtStatusFailed(nav.query_->closestPointOnPolyBoundary(path[0], position, start))) {
-        return false;
+        return kUnknown;
     }
     ClampedEnd& end = clampedEnd_;
     if (end.ref != last || end.meshRevision != nav.meshRevision_ ||
         std::memcmp(end.target, target, sizeof end.target) != 0) {
         end.ref = 0;
         if (dtStatusFailed(nav.query_->closestPointOnPolyBoundary(last, target, end.point))) {
-            return false;
+            return kUnknown;
         }
         end.ref = last;
         end.meshRevision = nav.meshRevision_;
         std::copy_n(target, 3, end.target);
     }
     const double span = distance2D(start, end.point);
-    const double lower = span * (1.0 - kSpanMargin) - kSpanMargin;
-    return std::isfinite(lower) && lower >= static_cast<double>(bound);
+    return span * (1.0 - kSpanMargin) - kSpanMargin;
+}
+
+void NavMeshAgent::findRemainingFloor(const NavigationWorld& nav) {
+    floorWanted_ = false;
+    remainingFloor_ = std::numeric_limits<float>::quiet_NaN();
+    if (state_ != State::Following) {
+        return;
+    }
+    if (corridor_.getPathCount() == 1) {
+        // What remainingDistance measures for it.
+        remainingFloor_ = distance2D(corridor_.getPos(), corridor_.getTarget());
+        return;
+    }
+    if (const double lower = spanLowerBound(nav); std::isfinite(lower)) {
+        // The largest float at most `lower`: for every float bound it compares as `lower` does.
+        float floor = static_cast<float>(lower);
+        if (static_cast<double>(floor) > lower) {
+            floor = std::nextafter(floor, -std::numeric_limits<float>::infinity());
+        }
+        remainingFloor_ = floor;
+        ++nav.boundedRemainingCount_;
+    }
 }
 
 void NavMeshAgent::forgetRemaining() {
     remainingDirty_ = true;
     remainingDeferred_ = false;
+    remainingFloor_ = std::numeric_limits<float>::quiet_NaN();
 }
 
 void NavMeshAgent::settleRemaining() const {
     if (remainingDeferred_) {
         remainingDistance();
     }
+    remainingFloor_ = std::numeric_limits<float>::quiet_NaN();
 }
 
 bool NavMeshAgent::place(NavigationWorld& nav, Vec3 position) {
@@ -631,8 +668,8 @@ bool NavMeshAgent::advance(NavigationWorld& nav, float deltaSeconds) {
         if (!cornersValid_) {
             if (!nav.flatPolygonSteps_ || !cornersWithinFlatPolygon(nav)) {
                 dtPolyRef polys[kSteerCorners];
-                cornerCount_ = corridor_.findCorners(corners_, cornerFlags_, polys, kSteerCorners,
-                                                     query, filter);
+                cornerCount_ = static_cast<std::uint8_t>(corridor_.findCorners(
+                    corners_, cornerFlags_, polys, kSteerCorners, query, filter));
             }
             cornersValid_ = true;
         }
@@ -696,6 +733,9 @@ bool NavMeshAgent::advance(NavigationWorld& nav, float deltaSeconds) {
             distance2D(corridor_.getPos(), corridor_.getTarget()) < kTargetTolerance) {
             arrive();
         }
+    }
+    if (floorWanted_) {
+        findRemainingFloor(nav);
     }
     return false;
 }

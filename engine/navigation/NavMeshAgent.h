@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 #include <DetourPathCorridor.h>
@@ -70,7 +71,9 @@ class NavMeshAgent : public Component {
     float remainingDistance() const;
     /// Exactly `remainingDistance() < bound`, cheaper for a brain that asks every frame whether
     /// it has come close: a path whose straight-line span between its clamped ends already
-    /// reaches `bound` answers "no" without walking its corners.
+    /// reaches `bound` answers "no" without walking its corners. For an agent asked since its
+    /// last step, that step has found the span (or a one-polygon path's distance) while it
+    /// moved the agent, so the answer reads only the agent's first cache line.
     bool remainingDistanceBelow(float bound) const;
     /// Asks for the memory that remainingDistance and the movement fields read (for brains
     /// that ask their agent every frame; see Component::prefetchStepData).
@@ -93,7 +96,7 @@ class NavMeshAgent : public Component {
   private:
     friend class NavigationWorld;
 
-    enum class State { Idle, Following, Arrived };
+    enum class State : std::uint8_t { Idle, Following, Arrived };
     static constexpr int kSteerCorners = 4;
     static constexpr int kMaxPolygonVerts = 6;
 
@@ -110,13 +113,18 @@ class NavMeshAgent : public Component {
     /// Marks the remaining distance for measuring afresh at its next read.
     void forgetRemaining();
     /// Measures the remaining distance now if a remainingDistanceBelow call answered without
-    /// it, so that the next read gives what that call would have measured. Called before the
-    /// path or the mesh changes without forgetRemaining (the path shortened in place, tiles
-    /// rebuilt).
+    /// it, so that the next read gives what that call would have measured, and drops the floor.
+    /// Called before the path or the mesh changes without forgetRemaining (the path shortened
+    /// in place, tiles rebuilt).
     void settleRemaining() const;
     /// True when the remaining distance is certainly at least `bound`, shown from the path's
     /// ends alone (false when that cannot be shown, whatever the distance).
     bool remainingAtLeast(const NavigationWorld& nav, float bound) const;
+    /// A lower bound of the remaining distance of a path of two polygons or more, shown from
+    /// its ends alone (see remainingAtLeast); NaN when it cannot be shown.
+    double spanLowerBound(const NavigationWorld& nav) const;
+    /// Finds remainingFloor_ for the path as it stands.
+    void findRemainingFloor(const NavigationWorld& nav);
     /// Gives the corridor room for operations on a path of `pathCount` polygons.
     void roomFor(int pathCount);
     /// sync, then any plan it asked for.
@@ -149,16 +157,25 @@ class NavMeshAgent : public Component {
     void face(Vec3 displacement, float deltaSeconds);
     double now() const;
 
-    // What a brain reads every frame (the public fields, the state and the remaining distance)
-    // comes first. The rest is grouped by size, widest first, so that no field leaves a gap:
-    // the agent fills a 400-byte block (one per walking character).
+    // What a brain reads every frame (the public fields, the state and what answers its distance
+    // question) lies in the first 64 bytes. The rest is grouped by size, widest first, so that
+    // no field leaves a gap: the agent fills a 400-byte block (one per walking character).
     mutable bool remainingDirty_ = true;
     // A remainingDistanceBelow call answered while the cache was dirty: the value of that moment
     // is owed to the next read, and the path and mesh stay as they were until it is measured.
     mutable bool remainingDeferred_ = false;
-    dtPathCorridor corridor_;
+    // At most the remaining distance of the path as it stands (the float comparison `floor >=
+    // bound` never claims more than the measured distance would), found by the step that last
+    // moved the agent while its data was at hand, so that a brain's question costs it one cache
+    // line; NaN when not known. Any change of the path, the state or the mesh drops it
+    // (forgetRemaining, settleRemaining).
+    mutable float remainingFloor_ = std::numeric_limits<float>::quiet_NaN();
     State state_ = State::Idle;
-    mutable float remainingCache_ = 0.0f;
+    // A brain asked remainingDistanceBelow since the floor was last found: the next step finds it.
+    mutable bool floorWanted_ = false;
+    bool placed_ = false;
+    bool cornersValid_ = false;
+    dtPathCorridor corridor_;
     // The mesh revision under which the whole path was last planned (or the agent placed): every
     // corridor operation since has followed the mesh's links, so neighbours in the path link.
     std::uint64_t linkedRevision_ = 0;
@@ -193,20 +210,19 @@ class NavMeshAgent : public Component {
     // The next corners of the path, kept between frames: the agent walks towards the first
     // until it gets there, the path changes near it, or the periodic refresh comes round.
     float corners_[kSteerCorners * 3] = {};
-    int cornerCount_ = 0;
     float cornerRefreshSeconds_ = 0.0f;
     float optimizeTimerSeconds_ = 0.0f;
     // The place in the service's agent list (agents are counted in 32 bits, as slots are).
     std::uint32_t agentIndex_ = 0;
     std::uint32_t planCount_ = 0;
+    mutable float remainingCache_ = 0.0f;
     // Polygons the corridor has room for.
     int corridorRoom_ = 0;
     // Whether the polygon under the agent is level (its height then needs no voxel sample).
     unsigned int levelPolyRef_ = 0;
     unsigned char cornerFlags_[kSteerCorners] = {};
+    std::uint8_t cornerCount_ = 0;
     bool levelPoly_ = false;
-    bool cornersValid_ = false;
-    bool placed_ = false;
     bool destinationSet_ = false;
     bool planPending_ = false;
     bool partial_ = false;

@@ -95,8 +95,10 @@ class NavigationWorld : public Service {
     void setFlatPolygonSteps(bool on) { flatPolygonSteps_ = on; }
     /// Agent steps taken without a search of the mesh so far.
     std::uint64_t flatPolygonStepCount() const { return flatPolygonStepCount_; }
-    /// Questions of NavMeshAgent::remainingDistanceBelow answered from the path's ends alone so
-    /// far (a diagnostic, for tests that compare those answers with the measured distance).
+    /// Remaining distances bounded from the path's ends alone so far, for
+    /// NavMeshAgent::remainingDistanceBelow: at a question, or by an agent's step for the
+    /// questions after it (a diagnostic, for tests that compare those answers with the measured
+    /// distance).
     std::uint64_t boundedRemainingCount() const { return boundedRemainingCount_; }
 
     void sceneLoaded(SceneId scene) override;

@@ -23,6 +23,21 @@ constexpr float kBoxMargin = 0.04f;
 constexpr float kMinimumExtent = 1e-4f;
 constexpr float kMinimumMass = 1e-4f;
 constexpr int kOptimizePassesPerLeaf = 10;
+// Bullet keeps contact manifolds and collision algorithms in pools it fills at start (the whole
+// pool is touched then), and takes more from the heap once a pool is full. Its defaults (4,096
+// each, 4.4 MB) cost a large crowd half a kilobyte per member of resident memory for pairs it
+// never has: a crowd's parts pair only with triggers and the few dynamic bodies near them (the
+// levels' busiest scenes hold under 20 manifolds). Each pool still lies in a block of its own,
+// over the C library's mapping threshold (128 KB), as the defaults do.
+constexpr int kManifoldPoolSize = 256;
+constexpr int kAlgorithmPoolSize = 1024;
+
+btDefaultCollisionConstructionInfo poolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = kManifoldPoolSize;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = kAlgorithmPoolSize;
+    return info;
+}
 
 // The body an object is, or the body its collider belongs to.
 BodyProxy* owningBody(const btCollisionObject* object) {
@@ -231,15 +246,12 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
 }  // namespace
 
 void catchUp(BodyProxy& body) {
-    btRigidBody& b = *body.body;
-    b.setWorldTransform(toTransform(body.writtenPosition, body.writtenRotation));
+    body.body->setWorldTransform(toTransform(body.writtenPosition, body.writtenRotation));
+    // A carrier meets triggers only, which read no velocity.
     if (const RigidBody* rigidBody = body.rigidBody) {
+        btRigidBody& b = rigidOf(body);
         b.setLinearVelocity(toBt(rigidBody->velocity()));
         b.setAngularVelocity(toBt(rigidBody->angularVelocity()));
-    } else {
-        const auto& carrier = static_cast<const CarrierProxy&>(body);
-        b.setLinearVelocity(toBt(carrier.velocity));
-        b.setAngularVelocity(toBt(carrier.angularVelocity));
     }
     body.behind = false;
 }
@@ -254,7 +266,7 @@ btTransform frameOf(const BodyProxy& body) {
 PhysicsScene::PhysicsScene(World& world)
     : world_(world),
       triggers_(world),
-      configuration_(std::make_unique<btDefaultCollisionConfiguration>()),
+      configuration_(std::make_unique<btDefaultCollisionConfiguration>(poolSizes())),
       dispatcher_(std::make_unique<TriggerDispatcher>(configuration_.get())),
       broadphase_(std::make_unique<IndexedBroadphase>()),
       pairFilter_(std::make_unique<PairFilter>()),
@@ -279,12 +291,12 @@ PhysicsScene::~PhysicsScene() {
     }
     for (auto& body : bodies_) {
         if (body->body) {
-            dynamics_->removeRigidBody(body->body.get());
+            dynamics_->removeCollisionObject(body->body.get());
         }
         body->rigidBody->proxy_ = nullptr;
     }
     for (auto& carrier : carriers_) {
-        dynamics_->removeRigidBody(carrier->body.get());
+        dynamics_->removeCollisionObject(carrier->body.get());
     }
 }
 
@@ -499,6 +511,7 @@ void PhysicsScene::flush() {
         syncCollider(*proxy, true);
     }
     pending_.clear();
+    releaseRoomOfBurst(pending_);
     if (carriersEmptied_) {
         dropEmptyCarriers();
     }
@@ -516,6 +529,7 @@ void PhysicsScene::flush() {
         }
     }
     dirtyBodies_.clear();
+    releaseRoomOfBurst(dirtyBodies_);
 }
 
 void PhysicsScene::place(ColliderProxy& proxy, BodyProxy* attached) {
@@ -623,9 +637,19 @@ btTransform PhysicsScene::bodyFrame(const BodyProxy& body) const {
 }
 
 void PhysicsScene::applyBodySettings(BodyProxy& body) {
-    btRigidBody& b = *body.body;
-    const int flags = b.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT |
-                                                btCollisionObject::CF_KINEMATIC_OBJECT);
+    const int flags = body.body->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT |
+                                                         btCollisionObject::CF_KINEMATIC_OBJECT);
+    if (!body.rigidBody) {
+        // A carrier: kinematic, with nothing of a rigid body's to set.
+        btCollisionObject& carrier = *body.body;
+        carrier.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+        if (carrier.getBroadphaseHandle()) {
+            broadphase_->pairingChanged(carrier.getBroadphaseHandle());
+        }
+        carrier.forceActivationState(DISABLE_DEACTIVATION);
+        return;
+    }
+    btRigidBody& b = rigidOf(body);
     if (body.kinematic) {
         b.setMassProps(0.0f, btVector3(0.0f, 0.0f, 0.0f));
         b.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -676,18 +700,19 @@ void PhysicsScene::addBodyToWorld(BodyProxy& body) {
     if (body.kinematic) {
         dynamics_->addCollisionObject(body.body.get(), group, -1);
     } else {
-        dynamics_->addRigidBody(body.body.get(), group, -1);
+        dynamics_->addRigidBody(&rigidOf(body), group, -1);
     }
 }
 
 void PhysicsScene::enterWorld(BodyProxy& body) {
     addBodyToWorld(body);
-    btRigidBody* b = body.body.get();
+    const btCollisionObject* b = body.body.get();
     bodyObjects_.insert(std::upper_bound(bodyObjects_.begin(), bodyObjects_.end(), b), b);
 }
 
-void PhysicsScene::leaveWorld(btRigidBody& body) {
-    dynamics_->removeRigidBody(&body);
+void PhysicsScene::leaveWorld(btCollisionObject& body) {
+    // A rigid body leaves as removeRigidBody takes it out.
+    dynamics_->removeCollisionObject(&body);
     bodyObjects_.erase(std::lower_bound(bodyObjects_.begin(), bodyObjects_.end(), &body));
 }
 
@@ -837,7 +862,7 @@ void PhysicsScene::syncBody(BodyProxy& body, float stepSeconds, std::uint64_t ve
     }
     if (rigidBody.isKinematic != body.kinematic) {
         // Never carried here: a carried body that turns dynamic has just left its carrier.
-        btRigidBody& b = *body.body;
+        btRigidBody& b = rigidOf(body);
         // Bullet sorts bodies by kind when they join, and pairs were filtered by kind.
         if (body.behind) {
             catchUp(body);
@@ -870,7 +895,7 @@ void PhysicsScene::syncBody(BodyProxy& body, float stepSeconds, std::uint64_t ve
             applyBodySettings(body);
         }
     } else if (body.useGravity && !body.kinematic) {
-        body.body->setGravity(toBt(gravity_));
+        rigidOf(body).setGravity(toBt(gravity_));
     }
 
     const auto [position, rotation] = body.transform->worldPose();
@@ -878,7 +903,7 @@ void PhysicsScene::syncBody(BodyProxy& body, float stepSeconds, std::uint64_t ve
     if (body.kinematic) {
         const bool moved = followPose(body, position, rotation, stepSeconds,
                                       rigidBody.velocitySet_ || rigidBody.angularVelocitySet_,
-                                      rigidBody.velocity_, rigidBody.angularVelocity_);
+                                      &rigidBody.velocity_, &rigidBody.angularVelocity_);
         // A carried body's bounds go to the broadphase as its carrier's; it keeps its own.
         if (moved) {
             if (body.body) {
@@ -891,14 +916,14 @@ void PhysicsScene::syncBody(BodyProxy& body, float stepSeconds, std::uint64_t ve
             rigidBody.force_ = Vec3(0.0f);  // forces do not move kinematic bodies
         }
     } else if (position != body.writtenPosition || rotation != body.writtenRotation) {
-        btRigidBody& b = *body.body;
+        btRigidBody& b = rigidOf(body);
         const btTransform moved = toTransform(position, rotation);
         b.setWorldTransform(moved);
         b.setInterpolationWorldTransform(moved);
         dynamics_->updateSingleAabb(&b);
     }
     if (!body.kinematic) {
-        btRigidBody& b = *body.body;
+        btRigidBody& b = rigidOf(body);
         if (rigidBody.velocitySet_) {
             b.setLinearVelocity(toBt(rigidBody.velocity_));
         }
@@ -924,7 +949,7 @@ void PhysicsScene::writeBack() {
     for (int i = 0; i < dynamicBodies.size(); ++i) {
         BodyProxy& body = *static_cast<BodyProxy*>(dynamicBodies[i]->getUserPointer());
         RigidBody& rigidBody = *body.rigidBody;
-        const btRigidBody& b = *body.body;
+        const btRigidBody& b = rigidOf(body);
         const btTransform& pose = b.getWorldTransform();
         Transform& t = rigidBody.transform();
         t.setPositionAndRotation(toVec3(pose.getOrigin()),

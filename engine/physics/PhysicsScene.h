@@ -149,7 +149,8 @@ struct alignas(64) BodyProxy {
     ColliderProxy* firstRider = nullptr;
     /// Both null while the body rides a carrier (whose compound holds its solid colliders).
     std::unique_ptr<btCompoundShape> compound;
-    std::unique_ptr<btRigidBody> body;
+    /// A rigid body's btRigidBody (see rigidOf); a carrier's plain collision object.
+    std::unique_ptr<btCollisionObject> body;
     /// The carrier it rides, or nullptr.
     CarrierProxy* carrier = nullptr;
     /// The transform's own version (its local pose) when it joined its carrier, or when it was
@@ -178,10 +179,11 @@ static_assert(sizeof(BodyProxy) == 192, "a body's proxy fills three cache lines"
 /// fewer entries in Bullet's tree its stale pairs are dropped at another pace, which can move an
 /// exit at a bare separation by a step. Queries do not use Bullet's poses: a carried part is
 /// tested at its own frame, as with a body of its own.
+///
+/// A carrier's Bullet object is a kinematic collision object, not a rigid body: it meets only
+/// triggers, whose steps read nothing of it but its pose and shape (no velocity, mass or
+/// solver state), and the queries test the members' colliders from their own frames.
 struct CarrierProxy final : BodyProxy {
-    /// The velocities derived from the frame's moves, handed to Bullet when it catches up.
-    Vec3 velocity{0.0f};
-    Vec3 angularVelocity{0.0f};
     /// The frame's world scale (signed, per axis) the children's poses were computed with.
     Vec3 frameScale{1.0f};
     /// Position in the scene's list of carriers.
@@ -242,7 +244,12 @@ struct SharedShape {
     std::size_t users = 0;
 };
 
-/// Brings a kinematic body's Bullet object up to its written pose and velocity.
+/// The Bullet body of a body that is not a carrier.
+inline btRigidBody& rigidOf(const BodyProxy& body) {
+    return static_cast<btRigidBody&>(*body.body);
+}
+/// Brings a kinematic body's Bullet object up to its written pose (and a rigid body's to its
+/// velocity).
 void catchUp(BodyProxy& body);
 /// The body's frame as it is now (its Bullet object's, or the written pose it has not caught
 /// up with).
@@ -392,7 +399,7 @@ class PhysicsScene {
     void addBodyToWorld(BodyProxy& body);
     /// A Bullet body entering or leaving the world for good, kept in bodyObjects_ with it.
     void enterWorld(BodyProxy& body);
-    void leaveWorld(btRigidBody& body);
+    void leaveWorld(btCollisionObject& body);
     void writeBack();
     void collectTriggerOverlaps();
     btTransform bodyFrame(const BodyProxy& body) const;
@@ -401,10 +408,10 @@ class PhysicsScene {
     /// Takes the body's solid colliders out of the compound that holds them; the next flush
     /// places them again, in the compound that holds them then.
     void releaseChildren(BodyProxy& body);
+    /// A rigid body's own Bullet body and compound.
     void makeBulletBody(BodyProxy& body, const btTransform& frame);
     void dropBulletBody(BodyProxy& body);
-    /// `founder`: the body that joins first; the carrier takes over its Bullet body if it has
-    /// one.
+    /// `founder`: the body that joins first.
     CarrierProxy& makeCarrier(const Transform& frame, BodyProxy& founder);
     /// Whether a body may ride a carrier of its parent now (kinematic, with a parent, carrying on).
     bool mayRide(const BodyProxy& body) const;

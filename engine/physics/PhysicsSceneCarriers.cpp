@@ -25,26 +25,34 @@ Vec3 worldScaleOf(const Transform& transform) {
     return scale;
 }
 
+// How many rigid bodies the frame's children have: the room a carrier's members and compound
+// start with (a character's hit parts have one collider each), where growing one by one would
+// leave them room for four.
+int bodiesUnder(const Transform& frame) {
+    const ComponentType* bodyType = &componentType<RigidBody>();
+    int count = 0;
+    for (const Transform* child : frame.children()) {
+        for (const auto& component : child->gameObject().components()) {
+            count += &component->type() == bodyType ? 1 : 0;
+        }
+    }
+    return count;
+}
+
 }  // namespace
 
 void PhysicsScene::makeBulletBody(BodyProxy& body, const btTransform& frame) {
-    // A carrier's compound keeps no tree of its children: Bullet then meets them in their own
-    // order (the members', as they joined) rather than in one set by the tree's shape, which is
-    // nearer to how it met the members' own bodies (a dynamic body touching two parts of one
-    // character has its contacts solved in that order). It spares the tree's memory too.
-    body.compound = std::make_unique<btCompoundShape>(body.rigidBody != nullptr);
-    btRigidBody::btRigidBodyConstructionInfo info(body.rigidBody ? body.mass : 0.0f, nullptr,
-                                                  body.compound.get());
-    body.body = std::make_unique<btRigidBody>(info);
-    btRigidBody& b = *body.body;
+    body.compound = std::make_unique<btCompoundShape>();
+    btRigidBody::btRigidBodyConstructionInfo info(body.mass, nullptr, body.compound.get());
+    auto owned = std::make_unique<btRigidBody>(info);
+    btRigidBody& b = *owned;
+    body.body = std::move(owned);
     b.setUserPointer(&body);
     b.setUserIndex(kBodyObject);
     b.setWorldTransform(frame);
     b.setInterpolationWorldTransform(frame);
-    if (const RigidBody* rigidBody = body.rigidBody) {
-        b.setLinearVelocity(toBt(rigidBody->velocity_));
-        b.setAngularVelocity(toBt(rigidBody->angularVelocity_));
-    }
+    b.setLinearVelocity(toBt(body.rigidBody->velocity_));
+    b.setAngularVelocity(toBt(body.rigidBody->angularVelocity_));
     applyBodySettings(body);
     // A body that had a proxy (or reserved an id while carried) gets its id back: Bullet orders
     // the two sides of a pair by it.
@@ -52,9 +60,7 @@ void PhysicsScene::makeBulletBody(BodyProxy& body, const btTransform& frame) {
         broadphase_->giveNextProxyUid(body.uid);
     }
     enterWorld(body);
-    if (body.rigidBody) {
-        body.uid = b.getBroadphaseHandle()->getUid();
-    }
+    body.uid = b.getBroadphaseHandle()->getUid();
 }
 
 void PhysicsScene::dropBulletBody(BodyProxy& body) {
@@ -80,29 +86,29 @@ CarrierProxy& PhysicsScene::makeCarrier(const Transform& frame, BodyProxy& found
     carrier.writtenPosition = carrier.stepPosition = position;
     carrier.writtenRotation = carrier.stepRotation = rotation;
     const btTransform pose = toTransform(position, rotation);
+    // The founder's Bullet body goes first: the carrier's compound is then made where the
+    // founder's was, and the next member of a crowd makes its first body where the founder's
+    // was, so that building a crowd leaves no holes its objects scatter into.
     if (founder.body) {
-        // The founder's Bullet body becomes the carrier's (it rejoins the world as the carrier):
-        // a crowd's members then make one Bullet body each, and free none while they are built,
-        // which would leave holes the next member's objects scatter into.
         releaseChildren(founder);
-        btRigidBody* b = founder.body.get();
-        leaveWorld(*b);
-        carrier.body = std::move(founder.body);
-        // A compound of the carrier's kind, made where the founder's was (freed just before).
-        founder.compound.reset();
-        carrier.compound = std::make_unique<btCompoundShape>(false);
-        b->setCollisionShape(carrier.compound.get());
-        founder.behind = false;
-        b->setUserPointer(&carrier);
-        b->setWorldTransform(pose);
-        b->setInterpolationWorldTransform(pose);
-        b->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
-        b->setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
-        applyBodySettings(carrier);
-        enterWorld(carrier);
-    } else {
-        makeBulletBody(carrier, pose);
+        dropBulletBody(founder);
     }
+    // A carrier's compound keeps no tree of its children: Bullet then meets them in their own
+    // order (the members', as they joined) rather than in one set by the tree's shape, which is
+    // nearer to how it met the members' own bodies (a dynamic body touching two parts of one
+    // character has its contacts solved in that order). It spares the tree's memory too.
+    const int room = bodiesUnder(frame);
+    carrier.members.reserve(static_cast<std::size_t>(room));
+    carrier.compound = std::make_unique<btCompoundShape>(false, room);
+    carrier.body = std::make_unique<btCollisionObject>();
+    btCollisionObject& object = *carrier.body;
+    object.setUserPointer(&carrier);
+    object.setUserIndex(kBodyObject);
+    object.setCollisionShape(carrier.compound.get());
+    object.setWorldTransform(pose);
+    object.setInterpolationWorldTransform(pose);
+    applyBodySettings(carrier);
+    enterWorld(carrier);
     markShapeDirty(carrier);
     carrierOf_[&frame] = &carrier;
     carriers_.push_back(std::move(owned));
@@ -268,6 +274,7 @@ void PhysicsScene::formCarriers() {
         }
     }
     carryCandidates_.resize(kept);
+    releaseRoomOfBurst(carryCandidates_);
 }
 
 void PhysicsScene::setCarrying(bool on) {
@@ -386,8 +393,7 @@ void PhysicsScene::syncCarrier(CarrierProxy& carrier, float stepSeconds, std::ui
         }
         markShapeDirty(carrier);
     }
-    if (followPose(carrier, position, rotation, stepSeconds, false, carrier.velocity,
-                   carrier.angularVelocity)) {
+    if (followPose(carrier, position, rotation, stepSeconds, false, nullptr, nullptr)) {
         moveBodyBounds(carrier, false);
     }
 }

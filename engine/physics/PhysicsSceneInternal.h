@@ -4,6 +4,8 @@
 // its queries); not for use outside engine/physics.
 
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/physics/PhysicsScene.h"
@@ -27,6 +29,17 @@ inline constexpr float kKinematicBoundsSlack = 0.5f;
 // more of one.
 inline constexpr float kDynamicReach = 2.0f * kKinematicBoundsSlack + 0.5f;
 inline constexpr float kDynamicReachToJoin = kDynamicReach + 1.0f;
+
+// A list that a burst (a level's crowd joining at once) left long gives its room back once it is
+// empty: a crowd of 10,000 would keep hundreds of kilobytes of it resident for a burst that
+// seldom comes again. A list that stays short keeps its room.
+template <class T>
+void releaseRoomOfBurst(std::vector<T>& list) {
+    constexpr std::size_t kRoomKept = 1024;
+    if (list.empty() && list.capacity() > kRoomKept) {
+        std::vector<T>().swap(list);
+    }
+}
 
 inline btVector3 toBt(Vec3 v) {
     return {v.x, v.y, v.z};
@@ -78,9 +91,9 @@ inline Vec3 angularVelocity(Quat from, Quat to, float seconds) {
 // A kinematic body follows its transform's pose: true when it moved. Within a step, the velocity
 // (which contacts with dynamic bodies use) comes from the pose of the last step and this one;
 // the step after the body stops sets it to zero, and from then on there is nothing to derive.
-// Contacts never change it.
+// Contacts never change it. A carrier, which no contact reads a velocity of, passes none.
 inline bool followPose(BodyProxy& body, Vec3 position, Quat rotation, float stepSeconds,
-                       bool velocitySet, Vec3& velocity, Vec3& spin) {
+                       bool velocitySet, Vec3* velocity, Vec3* spin) {
     // An unmoved body keeps its pose and its broadphase entry.
     const bool moved = position != body.writtenPosition || rotation != body.writtenRotation;
     if (moved) {
@@ -92,8 +105,10 @@ inline bool followPose(BodyProxy& body, Vec3 position, Quat rotation, float step
         const bool moving =
             body.writtenPosition != body.stepPosition || body.writtenRotation != body.stepRotation;
         if (moving || body.movingLastStep || velocitySet) {
-            velocity = (body.writtenPosition - body.stepPosition) / stepSeconds;
-            spin = angularVelocity(body.stepRotation, body.writtenRotation, stepSeconds);
+            if (velocity) {
+                *velocity = (body.writtenPosition - body.stepPosition) / stepSeconds;
+                *spin = angularVelocity(body.stepRotation, body.writtenRotation, stepSeconds);
+            }
             body.stepPosition = body.writtenPosition;
             body.stepRotation = body.writtenRotation;
             body.behind = true;
@@ -108,7 +123,7 @@ inline bool followPose(BodyProxy& body, Vec3 position, Quat rotation, float step
 // A capsule lying on its side brakes rolling about its own axis only: tipping over is free, so
 // a standing one still falls. Other shapes brake rolling about any axis.
 inline void applyRollingFriction(BodyProxy& body) {
-    btRigidBody& b = *body.body;
+    btCollisionObject& b = *body.body;
     b.setRollingFriction(body.rollingFriction > 0.0f ? body.rollingFriction : 0.0f);
     const btCompoundShape& shape = *body.compound;
     if (shape.getNumChildShapes() == 1 &&
@@ -126,7 +141,7 @@ inline void applyDrag(BodyProxy& body) {
     auto damping = [](float perSecond) {
         return perSecond > 0.0f ? 1.0f - std::exp(-perSecond) : 0.0f;
     };
-    body.body->setDamping(damping(body.drag), damping(body.angularDrag));
+    rigidOf(body).setDamping(damping(body.drag), damping(body.angularDrag));
     applyRollingFriction(body);
 }
 

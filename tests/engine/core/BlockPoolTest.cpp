@@ -67,6 +67,61 @@ TEST(BlockPool, AClassLiesInCreationOrderAndReusesFreedBlocks) {
     }
 }
 
+// Blocks carved among another class's lie between that class's blocks in the order asked for,
+// never overlap them, are numbered like them, and come back, freed, to carvings of their own
+// size only. A class of whole cache lines has nothing carved among its blocks.
+TEST(BlockPool, BlocksCarvedAmongAnotherClassLieBetweenItsBlocks) {
+    if (!pool::pooling()) {
+        GTEST_SKIP() << "this build uses the global heap";
+    }
+    constexpr std::size_t kHost = 176;  // a class no other test uses
+    constexpr std::size_t kCarved = 112;
+    std::vector<void*> hosts;
+    std::vector<void*> carved;
+    for (int i = 0; i < 200; ++i) {
+        hosts.push_back(pool::allocate(kHost));
+        carved.push_back(pool::allocateAmong(kCarved, kHost));
+        std::memset(hosts.back(), 2 * i, kHost);
+        std::memset(carved.back(), 2 * i + 1, kCarved);
+    }
+    int between = 0;
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(address(carved[i]) % 16, 0u);
+        EXPECT_TRUE(pool::number(carved[i]).has_value()) << i;
+        between += address(carved[i]) == address(hosts[i]) + kHost ? 1 : 0;
+        EXPECT_EQ(static_cast<const unsigned char*>(hosts[i])[kHost - 1], 2 * i % 256);
+        EXPECT_EQ(static_cast<const unsigned char*>(carved[i])[kCarved - 1], (2 * i + 1) % 256);
+    }
+    EXPECT_GE(between, 198) << "each right after the block before it, bar a new chunk";
+
+    pool::releaseAmong(carved[50], kCarved);
+    void* own = pool::allocate(kCarved);
+    EXPECT_NE(own, carved[50]) << "not to the carved size's own class";
+    pool::release(own, kCarved);
+    EXPECT_EQ(pool::allocateAmong(kCarved, kHost), carved[50]);
+    pool::release(hosts[60], kHost);
+    void* next = pool::allocateAmong(kCarved, kHost);
+    EXPECT_NE(next, hosts[60]) << "nor from the host's list";
+    pool::releaseAmong(next, kCarved);
+    EXPECT_EQ(pool::allocate(kHost), hosts[60]);
+    for (int i = 0; i < 200; ++i) {
+        pool::release(hosts[i], kHost);
+        pool::releaseAmong(carved[i], kCarved);
+    }
+
+    constexpr std::size_t kLines = 192;
+    void* before = pool::allocate(kLines);
+    void* among = pool::allocateAmong(kCarved, kLines);
+    void* after = pool::allocate(kLines);
+    EXPECT_EQ(address(before) % 64, 0u);
+    EXPECT_EQ(address(after) % 64, 0u) << "still on a line after a carving was asked for";
+    EXPECT_NE(address(among), address(before) + kLines);
+    for (void* block : {before, after}) {
+        pool::release(block, kLines);
+    }
+    pool::releaseAmong(among, kCarved);
+}
+
 }  // namespace
 
 // Every block of a class, across several chunks (the first and last blocks of each included),

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
@@ -245,6 +246,114 @@ TEST(GameObject, ACopyKeepsItsTemplatesChildAndComponentOrder) {
         labels.push_back(probe->label);
     }
     EXPECT_EQ(labels, (std::vector<std::string>{"p1", "p2", "p3"}));
+}
+
+// An object's name and tag are held as one shared pair: a change of either leaves the other as
+// it was, on that object alone, and the world's lookups follow at once.
+TEST(GameObject, ANameOrTagChangeLeavesTheOtherAndTheOtherCopies) {
+    struct Case {
+        const char* what;
+        std::function<void(GameObject&)> change;
+        const char* name;
+        const char* tag;
+    };
+    const std::vector<Case> cases = {
+        {"renamed", [](GameObject& o) { o.setName("brute"); }, "brute", "Enemy"},
+        {"retagged", [](GameObject& o) { o.setTag("Boss"); }, "enemy", "Boss"},
+        {"both, tag first",
+         [](GameObject& o) {
+             o.setTag("Boss");
+             o.setName("brute");
+         },
+         "brute", "Boss"},
+        {"name emptied", [](GameObject& o) { o.setName(""); }, "", "Enemy"},
+        {"both emptied",
+         [](GameObject& o) {
+             o.setName("");
+             o.setTag("");
+         },
+         "", ""},
+        {"emptied, then named and tagged again",
+         [](GameObject& o) {
+             o.setName("");
+             o.setTag("");
+             o.setTag("Enemy");
+             o.setName("enemy");
+         },
+         "enemy", "Enemy"},
+        {"given its own values again",
+         [](GameObject& o) {
+             o.setName("enemy");
+             o.setTag("Enemy");
+         },
+         "enemy", "Enemy"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        CopiedCrowd c;
+        GameObject& changed = *c.copies[0];
+        test.change(changed);
+        EXPECT_EQ(changed.name(), test.name);
+        EXPECT_EQ(changed.tag(), test.tag);
+        EXPECT_TRUE(changed.compareTag(test.tag));
+        for (GameObject* other : {&c.enemy, c.copies[1], c.copies[2]}) {
+            EXPECT_EQ(other->name(), "enemy");
+            EXPECT_EQ(other->tag(), "Enemy");
+        }
+        EXPECT_EQ(changed.findChild("head")->tag(), "Enemy") << "its children keep theirs";
+        const std::vector<GameObject*> tagged = c.w.world.findAllWithTag(test.tag);
+        EXPECT_EQ(std::count(tagged.begin(), tagged.end(), &changed), 1);
+        if (std::string_view(test.name) != "enemy") {
+            EXPECT_EQ(c.w.world.find(test.name), &changed);
+        }
+        EXPECT_EQ(c.w.world.find("enemy"),
+                  test.name == std::string_view("enemy") ? c.copies[0] : c.copies[1])
+            << "the first active copy of that name";
+    }
+}
+
+// A component list keeps the order components came in, through growing past its room and
+// through components destroyed at its front, middle and back, and finds by type in that order.
+TEST(GameObject, ComponentsKeepTheOrderTheyCameIn) {
+    struct Case {
+        const char* what;
+        std::vector<int> destroyed;  // places among the five, in the order destroyed
+        bool addAfter;
+        std::vector<std::string> labels;
+    };
+    const std::vector<Case> cases = {
+        {"as added", {}, false, {"c0", "c1", "c2", "c3", "c4"}},
+        {"the first destroyed", {0}, false, {"c1", "c2", "c3", "c4"}},
+        {"an inner one destroyed", {2}, false, {"c0", "c1", "c3", "c4"}},
+        {"the last destroyed", {4}, false, {"c0", "c1", "c2", "c3"}},
+        {"two destroyed, then one added", {3, 1}, true, {"c0", "c2", "c4", "late"}},
+        {"all destroyed, then one added", {0, 1, 2, 3, 4}, true, {"late"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        test::TestWorld w;
+        GameObject& object = w.object("holder");
+        std::vector<OrderProbe*> probes;
+        for (int i = 0; i < 5; ++i) {
+            probes.push_back(&object.addComponent<OrderProbe>());
+            probes.back()->label = "c" + std::to_string(i);
+        }
+        for (int place : test.destroyed) {
+            w.world.destroy(*probes[place]);
+        }
+        w.frame();
+        if (test.addAfter) {
+            object.addComponent<OrderProbe>().label = "late";
+        }
+        std::vector<std::string> labels;
+        for (const auto& component : object.components()) {
+            labels.push_back(static_cast<const OrderProbe&>(*component).label);
+        }
+        EXPECT_EQ(labels, test.labels);
+        ASSERT_NE(object.getComponent<OrderProbe>(), nullptr);
+        EXPECT_EQ(object.getComponent<OrderProbe>()->label, test.labels.front());
+        EXPECT_EQ(object.getComponents<OrderProbe>().size(), test.labels.size());
+    }
 }
 
 }  // namespace

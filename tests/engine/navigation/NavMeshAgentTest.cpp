@@ -850,6 +850,56 @@ TEST(NavMeshAgentDistance, BelowABoundAnswersAsTheMeasuredDistance) {
              }
              w.agents.front()->isStopped = frame >= 40 && frame < 200;
          }},
+        // What a step found of the path stands only while nothing else changes it: each of
+        // these changes it between two steps, right before the questions.
+        {"warped a hair now and then, once far back",
+         [](DistanceWorld& w, const DistanceLevel& level, int frame) {
+             for (engine::NavMeshAgent* a : w.agents) {
+                 if (frame == 150) {
+                     a->warp(level.starts.front());
+                 } else if (frame % 25 == 24) {
+                     a->warp(a->transform().position() + Vec3{0.05f, 0.0f, -0.05f});
+                 }
+             }
+         }},
+        {"its path dropped and given again",
+         [](DistanceWorld& w, const DistanceLevel& level, int frame) {
+             for (engine::NavMeshAgent* a : w.agents) {
+                 if (frame % 40 == 15) {
+                     a->resetPath();
+                 } else if (frame % 40 == 25) {
+                     a->setDestination(level.goal);
+                 }
+             }
+         }},
+        {"switched off and on again",
+         [](DistanceWorld& w, const DistanceLevel& level, int frame) {
+             engine::NavMeshAgent& a = *w.agents.front();
+             if (frame % 60 == 30) {
+                 a.setEnabled(false);
+             } else if (frame % 60 == 40) {
+                 a.setEnabled(true);
+                 a.setDestination(level.goal);
+             }
+         }},
+        {"moved by other code, a nudge at a time and once a jump",
+         [](DistanceWorld& w, const DistanceLevel&, int frame) {
+             for (engine::NavMeshAgent* a : w.agents) {
+                 engine::Transform& t = a->transform();
+                 if (frame == 200) {
+                     t.setPosition(t.position() + Vec3{-3.0f, 0.0f, 0.5f});
+                 } else if (frame % 20 == 10) {
+                     t.setPosition(t.position() + Vec3{0.3f, 0.0f, 0.2f});
+                 }
+             }
+         }},
+        {"slowed to a standstill, then its clock stopped",
+         [](DistanceWorld& w, const DistanceLevel&, int frame) {
+             for (engine::NavMeshAgent* a : w.agents) {
+                 a->speed = frame >= 60 && frame < 120 ? 0.0f : 2.5f;
+             }
+             w.scene.tw.world.setTimeScale(frame >= 160 && frame < 220 ? 0.0f : 1.0f);
+         }},
     };
     for (const DistanceLevel& level : levels) {
         // A chase of the far end keeps the longest path full, where the distance cannot be
@@ -885,7 +935,7 @@ TEST(NavMeshAgentDistance, BelowABoundAnswersAsTheMeasuredDistance) {
             }
             bounded += asked.scene.nav().boundedRemainingCount();
         }
-        EXPECT_GT(bounded, 100u) << level.name << ": answered from the path's ends";
+        EXPECT_GT(bounded, 100u) << level.name << ": bounded from the path's ends";
     }
 }
 

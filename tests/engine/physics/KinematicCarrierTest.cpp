@@ -370,45 +370,61 @@ TEST(KinematicCarrier, ALoneKinematicBodyOrOneWithoutAParentKeepsItsOwnBody) {
 }
 
 /// Trigger volumes see each carried part as the collider it is, and a trigger riding one part
-/// meets the others but not the part it rides with. The volume jumps between places clear of
-/// each other: where two shapes just come apart, the step a trigger's exit comes at may differ
-/// by one (Bullet drops pairs whose bounds parted a few at a time, at a pace set by how many
-/// bounds its tree walks met, and a carrier is one set of bounds where its parts were several).
+/// meets the others but not the part it rides with, whether the volume moves through the
+/// character or the character (its carrier brought up to its pose as the volume's pair needs
+/// it) through the volume. Each jumps between places clear of the other: where two shapes just
+/// come apart, the step a trigger's exit comes at may differ by one (Bullet drops pairs whose
+/// bounds parted a few at a time, at a pace set by how many bounds its tree walks met, and a
+/// carrier is one set of bounds where its parts were several).
 TEST(KinematicCarrier, TriggersMeetCarriedPartsAsTheirOwnColliders) {
-    Twins t;
-    std::vector<Character> characters;
-    std::vector<engine::GameObject*> sweepers;
-    for (test::PhysicsRig* r : t.rigs) {
-        characters.push_back(character(*r, Vec3(0.0f)));
-        // A sensor on the head reaching down to the spine.
-        auto& sensor = r->object("sensor", Vec3(0.0f), &characters.back().part("head"));
-        sensor.transform().setLocalPosition(Vec3(0.0f, -0.2f, 0.0f));
-        r->sphere(sensor, 0.25f, true);
-        r->probe(sensor, "sensor");
-        // A volume swept through the character.
-        auto& sweeper = r->object("sweeper", Vec3(-3.0f, 1.3f, 0.0f));
-        r->box(sweeper, Vec3(0.3f, 2.0f, 0.3f), true);
-        r->probe(sweeper, "sweeper");
-        sweepers.push_back(&sweeper);
-    }
-    for (const float x : {-3.0f, 0.0f, 0.0f, 0.9f, 0.9f, 3.0f, 3.0f, 0.9f, 0.0f, -3.0f}) {
-        for (engine::GameObject* sweeper : sweepers) {
-            sweeper->transform().setPosition(Vec3(x, 1.3f, 0.0f));
+    for (const bool characterMoves : {false, true}) {
+        SCOPED_TRACE(characterMoves ? "the character walks through the volume"
+                                    : "the volume sweeps through the character");
+        Twins t;
+        std::vector<Character> characters;
+        std::vector<engine::GameObject*> sweepers;
+        for (test::PhysicsRig* r : t.rigs) {
+            characters.push_back(character(*r, Vec3(0.0f)));
+            // A sensor on the head reaching down to the spine.
+            auto& sensor = r->object("sensor", Vec3(0.0f), &characters.back().part("head"));
+            sensor.transform().setLocalPosition(Vec3(0.0f, -0.2f, 0.0f));
+            r->sphere(sensor, 0.25f, true);
+            r->probe(sensor, "sensor");
+            // A volume swept through the character.
+            auto& sweeper = r->object("sweeper", Vec3(-3.0f, 1.3f, 0.0f));
+            r->box(sweeper, Vec3(0.3f, 2.0f, 0.3f), true);
+            r->probe(sweeper, "sweeper");
+            sweepers.push_back(&sweeper);
         }
-        t.step(2);
+        float turn = 0.0f;
+        for (const float x : {-3.0f, 0.0f, 0.0f, 0.9f, 0.9f, 3.0f, 3.0f, 0.9f, 0.0f, -3.0f}) {
+            for (std::size_t i = 0; i < 2; ++i) {
+                if (characterMoves) {
+                    // Where the volume would be, seen from the character.
+                    characters[i].root->transform().setPositionAndRotation(Vec3(-x, 0.0f, 0.0f),
+                                                                           turnY(turn));
+                    sweepers[i]->transform().setPosition(Vec3(0.0f, 1.3f, 0.0f));
+                } else {
+                    sweepers[i]->transform().setPosition(Vec3(x, 1.3f, 0.0f));
+                }
+            }
+            turn += 4.0f;
+            t.step(2);
+        }
+        EXPECT_EQ(t.carried.journal, t.alone.journal);
+        const auto has = [&](const std::string& line) {
+            return std::find(t.carried.journal.begin(), t.carried.journal.end(), line) !=
+                   t.carried.journal.end();
+        };
+        EXPECT_TRUE(has("sensor:enter:spine"));
+        EXPECT_FALSE(has("sensor:enter:head")) << "its own body's collider";
+        for (const char* part : {"hips", "spine", "head", "arm"}) {
+            EXPECT_TRUE(has(std::string("sweeper:enter:") + part)) << part;
+            EXPECT_TRUE(has(std::string("sweeper:exit:") + part)) << part;
+        }
+        EXPECT_EQ(t.carried.physics().carrierCount(), 1u);
+        EXPECT_EQ(t.carried.physics().carriedBodyCount(), 4u);
     }
-    EXPECT_EQ(t.carried.journal, t.alone.journal);
-    const auto has = [&](const std::string& line) {
-        return std::find(t.carried.journal.begin(), t.carried.journal.end(), line) !=
-               t.carried.journal.end();
-    };
-    EXPECT_TRUE(has("sensor:enter:spine"));
-    EXPECT_FALSE(has("sensor:enter:head")) << "its own body's collider";
-    for (const char* part : {"hips", "spine", "head", "arm"}) {
-        EXPECT_TRUE(has(std::string("sweeper:enter:") + part)) << part;
-        EXPECT_TRUE(has(std::string("sweeper:exit:") + part)) << part;
-    }
-    EXPECT_EQ(t.carried.physics().carrierCount(), 1u);
 }
 
 /// A dynamic body never meets a carrier: the carrier breaks up before the body comes near, and

@@ -54,6 +54,52 @@ TEST(RigidBody, AFallingBodyLandsOnABoxAndRestsOnIt) {
     }
 }
 
+// Bullet keeps a few hundred contacts in its pools and takes the rest from the heap: a scene
+// with more of them at once (a pile of bodies on the floor, all inside one trigger zone) must
+// lose none, also when the whole pile leaves the world and joins it again.
+TEST(RigidBody, EveryContactOfACrowdedSceneHoldsBeyondBulletsPools) {
+    test::PhysicsRig r;
+    auto& floor = r.object("floor", Vec3(0.0f, -0.5f, 0.0f));
+    r.box(floor, Vec3(80.0f, 1.0f, 80.0f));
+    auto& zone = r.object("zone", Vec3(0.0f, 1.0f, 0.0f));
+    r.box(zone, Vec3(80.0f, 2.0f, 80.0f), true);
+    r.probe(zone, "zone");
+    constexpr int kSide = 33;
+    std::vector<engine::GameObject*> balls;
+    std::vector<Vec3> starts;
+    for (int i = 0; i < kSide * kSide; ++i) {
+        starts.emplace_back(2.0f * static_cast<float>(i % kSide - kSide / 2), 1.5f,
+                            2.0f * static_cast<float>(i / kSide - kSide / 2));
+        auto& ball = r.object("ball" + std::to_string(i), starts.back());
+        r.sphere(ball, 0.5f);
+        r.body(ball).freezeRotation = true;
+        balls.push_back(&ball);
+    }
+    for (const int round : {1, 2}) {
+        SCOPED_TRACE(round);
+        if (round == 2) {
+            for (engine::GameObject* ball : balls) {
+                ball->setActive(false);
+            }
+            r.step();
+            for (std::size_t i = 0; i < balls.size(); ++i) {
+                balls[i]->transform().setPosition(starts[i]);
+                balls[i]->setActive(true);
+            }
+        }
+        r.step(60);
+        std::size_t entered = 0;
+        for (const std::string& line : r.journal) {
+            entered += line.find(":enter:ball") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(entered, round * balls.size()) << "each ball entered the zone once a round";
+        for (const engine::GameObject* ball : balls) {
+            SCOPED_TRACE(ball->name());
+            EXPECT_NEAR(ball->transform().position().y, 0.5f, 0.05f) << "rests on the floor";
+        }
+    }
+}
+
 TEST(RigidBody, AddForceIsAForceAppliedOverOneStepNotAnImpulse) {
     test::PhysicsRig r;
     auto& o = r.object("pushed", Vec3(0.0f));
