@@ -107,6 +107,11 @@ class NavScene {
         std::vector<std::vector<Vec3>> paths;
         bool operator==(const MeshAnswers&) const = default;
     };
+    static void expectSameAnswers(const MeshAnswers& after, const MeshAnswers& before) {
+        EXPECT_TRUE(after.edges == before.edges) << "outline";
+        EXPECT_TRUE(after.points == before.points) << "nearest points";
+        EXPECT_TRUE(after.paths == before.paths) << "paths";
+    }
     MeshAnswers answers() {
         MeshAnswers out;
         out.edges = nav().boundaryEdges();

@@ -238,10 +238,7 @@ TEST(NavMeshObstacleCuts, FreedCutLeavesTheMeshAsItWasBuilt) {
         EXPECT_FALSE(level.answers() == before) << "the cut shows";
         level.tw.world.destroy(o.gameObject());
         level.tw.frames(2);
-        const test::NavScene::MeshAnswers after = level.answers();
-        EXPECT_TRUE(after.edges == before.edges) << "outline";
-        EXPECT_TRUE(after.points == before.points) << "nearest points";
-        EXPECT_TRUE(after.paths == before.paths) << "paths";
+        test::NavScene::expectSameAnswers(level.answers(), before);
     }
 }
 

@@ -254,10 +254,7 @@ TEST(NavigationWorldBuilds, MeshBuiltAgainAnswersAsBefore) {
         const std::uint64_t build = level.nav().buildRevision();
         c.between(level, parts);
         EXPECT_GT(level.nav().buildRevision(), build);
-        const test::NavScene::MeshAnswers after = level.answers();
-        EXPECT_TRUE(after.edges == before.edges) << "outline";
-        EXPECT_TRUE(after.points == before.points) << "nearest points";
-        EXPECT_TRUE(after.paths == before.paths) << "paths";
+        test::NavScene::expectSameAnswers(level.answers(), before);
     }
 }
 
