@@ -159,7 +159,12 @@ void* allocateAmong(std::size_t size, std::size_t among) {
     return carve(p, p.classes[classIndex(among)], hostBytes, (index + 1) * kGrain);
 }
 
-void release(void* block, std::size_t size) noexcept {
+namespace {
+
+// Gives `block` back to the heap it came from, or to the free list `listOf` picks for its size
+// class (under the pool's lock).
+template <class ListOf>
+void giveBack(void* block, std::size_t size, ListOf listOf) noexcept {
     if (!block) {
         return;
     }
@@ -169,26 +174,22 @@ void release(void* block, std::size_t size) noexcept {
     }
     Pools& p = pools();
     const std::lock_guard lock(p.mutex);
-    SizeClass& sizeClass = p.classes[classIndex(size)];
+    FreeBlock*& list = listOf(p, classIndex(size));
     auto* freed = static_cast<FreeBlock*>(block);
-    freed->next = sizeClass.free;
-    sizeClass.free = freed;
+    freed->next = list;
+    list = freed;
+}
+
+}  // namespace
+
+void release(void* block, std::size_t size) noexcept {
+    giveBack(block, size,
+             [](Pools& p, std::size_t index) -> FreeBlock*& { return p.classes[index].free; });
 }
 
 void releaseAmong(void* block, std::size_t size) noexcept {
-    if (!block) {
-        return;
-    }
-    if (!kPooling || size == 0 || size > kLargest) {
-        ::operator delete(block, kLineAlignment);
-        return;
-    }
-    Pools& p = pools();
-    const std::lock_guard lock(p.mutex);
-    auto* freed = static_cast<FreeBlock*>(block);
-    const std::size_t index = classIndex(size);
-    freed->next = p.carvedFree[index];
-    p.carvedFree[index] = freed;
+    giveBack(block, size,
+             [](Pools& p, std::size_t index) -> FreeBlock*& { return p.carvedFree[index]; });
 }
 
 }  // namespace engine::block_pool

@@ -263,7 +263,7 @@ void IndexedBroadphase::loosen(std::uint32_t at) {
     }
     record.slot = kNoSlot;
     record.loose = static_cast<std::uint32_t>(loose_.size());
-    loose_.push_back({record.proxy, at, record.payload});
+    loose_.push_back({record.proxy, at});
 }
 
 void IndexedBroadphase::rebuild() {
@@ -459,7 +459,7 @@ void IndexedBroadphase::touchingSphere(Vec3 center, float radius, std::vector<Ca
     }
     looseLooks_ += loose_.size();
     for (const Loose& loose : loose_) {
-        test(boxOf(*loose.proxy), loose.payload);
+        test(boxOf(*loose.proxy), records_[loose.record].payload);
     }
 }
 

@@ -90,11 +90,12 @@ class IndexedBroadphase final : public btDbvtBroadphase {
         std::uint32_t pairing;
         Payload payload;
     };
+    /// A query reads a loose proxy's payload from its record: a crowd's proxies are all loose
+    /// until the first query builds the grid, and a copy here would cost each its size again.
     struct Loose {
         const btBroadphaseProxy* proxy;
         /// Position in `records_`.
         std::uint32_t record;
-        Payload payload;
     };
 
     static std::uint32_t recordAt(const btBroadphaseProxy* proxy);
