@@ -73,7 +73,7 @@ class NavMeshAgent : public Component {
     /// it has come close: a path whose straight-line span between its clamped ends already
     /// reaches `bound` answers "no" without walking its corners. For an agent asked since its
     /// last step, that step has found the span (or a one-polygon path's distance) while it
-    /// moved the agent, so the answer reads only the agent's first cache line.
+    /// moved the agent, so the answer reads only the agent's first 64 bytes.
     bool remainingDistanceBelow(float bound) const;
     /// Asks for the memory that remainingDistance and the movement fields read (for brains
     /// that ask their agent every frame; see Component::prefetchStepData).
@@ -166,9 +166,9 @@ class NavMeshAgent : public Component {
     mutable bool remainingDeferred_ = false;
     // At most the remaining distance of the path as it stands (the float comparison `floor >=
     // bound` never claims more than the measured distance would), found by the step that last
-    // moved the agent while its data was at hand, so that a brain's question costs it one cache
-    // line; NaN when not known. Any change of the path, the state or the mesh drops it
-    // (forgetRemaining, settleRemaining).
+    // moved the agent while its data was at hand, so that a brain's question reads nothing past
+    // the first 64 bytes; NaN when not known. Any change of the path, the state or the mesh drops
+    // it (forgetRemaining, settleRemaining).
     mutable float remainingFloor_ = std::numeric_limits<float>::quiet_NaN();
     State state_ = State::Idle;
     // A brain asked remainingDistanceBelow since the floor was last found: the next step finds it.
