@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <cmath>
 #include <memory>
 #include <random>
@@ -7,6 +9,7 @@
 
 #include "engine/core/World.h"
 #include "engine/navigation/NavMeshAgent.h"
+#include "engine/navigation/NavMeshSettings.h"
 #include "engine/navigation/NavigationWorld.h"
 #include "engine/physics/Collider.h"
 
@@ -55,16 +58,51 @@ Vec3 randomPointOnMesh(engine::NavigationWorld& nav, std::mt19937& random) {
     }
 }
 
-/// Building the navigation mesh of the benchmark level, walls and all.
-void buildLevelMesh(benchmark::State& state) {
-    auto world = makeLevel();
-    auto& nav = world->service<engine::NavigationWorld>();
+// Heap bytes in use: before and after a build, what the mesh keeps.
+double heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+/// Builds `world`'s mesh again and again, and reports what one mesh keeps of the heap.
+void buildMesh(benchmark::State& state, engine::World& world) {
+    auto& nav = world.service<engine::NavigationWorld>();
+    const double before = heapInUse();
     for (auto _ : state) {
         nav.rebuild();
         benchmark::DoNotOptimize(nav.hasMesh());
     }
+    state.counters["mesh_KB"] = (heapInUse() - before) / 1024.0;
+}
+
+/// Building the navigation mesh of the benchmark level, walls and all.
+void buildLevelMesh(benchmark::State& state) {
+    auto world = makeLevel();
+    buildMesh(state, *world);
 }
 BENCHMARK(buildLevelMesh)->Unit(benchmark::kMillisecond);
+
+/// The mesh of zombie_bench's level for `state.range(0)` zombies: an open floor of 9 square
+/// units per zombie, in cells of 0.4.
+void buildOpenFloorMesh(benchmark::State& state) {
+    engine::World world;
+    {
+        engine::World::BuildScope scope(world);
+        world.createObject("nav settings").addComponent<engine::NavMeshSettings>().cellSize = 0.4f;
+        const float side = std::sqrt(9.0f * static_cast<float>(state.range(0))) + 20.0f;
+        engine::GameObject& floor = world.createObject("floor");
+        floor.transform().setPosition({0.0f, -0.5f, 0.0f});
+        auto& ground = floor.addComponent<engine::BoxCollider>();
+        ground.size = {side, 1.0f, side};
+        ground.navArea = engine::NavArea::Walkable;
+    }
+    buildMesh(state, world);
+}
+BENCHMARK(buildOpenFloorMesh)
+    ->ArgName("zombies")
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond);
 
 /// One frame of 10,000 agents: half chase one of a few moving targets (their destination moves
 /// every frame), the other half walk to random points and pick a new one on arrival. The

@@ -10,10 +10,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <set>
 
 #include <fmt/format.h>
 
 #include "engine/core/Log.h"
+#include "engine/navigation/RunLengthCodec.h"
 
 namespace engine {
 
@@ -25,25 +28,34 @@ constexpr float kMaxSimplificationError = 1.3f;
 // Detour packs salt, tile and polygon into 32 bits and wants at least 10 bits of salt.
 constexpr int kTileAndPolyBits = 22;
 
-class PassThroughCompressor : public dtTileCacheCompressor {
+// Layers are kept for as long as the mesh lives, for the tiles obstacles rebuild; most of their
+// bytes are long runs of one height, area or set of connections.
+class RunLengthCompressor : public dtTileCacheCompressor {
   public:
-    int maxCompressedSize(const int bufferSize) override { return bufferSize; }
+    int maxCompressedSize(const int bufferSize) override {
+        return static_cast<int>(
+            RunLengthCodec::maxEncodedSize(static_cast<std::size_t>(bufferSize)));
+    }
     dtStatus compress(const unsigned char* buffer, const int bufferSize, unsigned char* compressed,
                       const int maxCompressedSize, int* compressedSize) override {
-        if (bufferSize > maxCompressedSize) {
+        const std::optional<std::size_t> size =
+            RunLengthCodec::encode({buffer, static_cast<std::size_t>(bufferSize)},
+                                   {compressed, static_cast<std::size_t>(maxCompressedSize)});
+        if (!size) {
             return DT_FAILURE | DT_BUFFER_TOO_SMALL;
         }
-        std::memcpy(compressed, buffer, static_cast<std::size_t>(bufferSize));
-        *compressedSize = bufferSize;
+        *compressedSize = static_cast<int>(*size);
         return DT_SUCCESS;
     }
     dtStatus decompress(const unsigned char* compressed, const int compressedSize,
                         unsigned char* buffer, const int maxBufferSize, int* bufferSize) override {
-        if (compressedSize > maxBufferSize) {
-            return DT_FAILURE | DT_BUFFER_TOO_SMALL;
+        const std::optional<std::size_t> size =
+            RunLengthCodec::decode({compressed, static_cast<std::size_t>(compressedSize)},
+                                   {buffer, static_cast<std::size_t>(maxBufferSize)});
+        if (!size) {
+            return DT_FAILURE | DT_INVALID_PARAM;
         }
-        std::memcpy(buffer, compressed, static_cast<std::size_t>(compressedSize));
-        *bufferSize = compressedSize;
+        *bufferSize = static_cast<int>(*size);
         return DT_SUCCESS;
     }
 };
@@ -261,7 +273,7 @@ struct LayerBlob {
 TiledNavMesh::TiledNavMesh(Log& log)
     : log_(log),
       alloc_(std::make_unique<dtTileCacheAlloc>()),
-      compressor_(std::make_unique<PassThroughCompressor>()),
+      compressor_(std::make_unique<RunLengthCompressor>()),
       meshProcess_(std::make_unique<WalkableFlags>()) {}
 
 TiledNavMesh::~TiledNavMesh() {
@@ -274,6 +286,7 @@ void TiledNavMesh::clear() {
     dtFreeNavMesh(navMesh_);
     navMesh_ = nullptr;
     heights_.clear();
+    heightGrids_.clear();
     cacheUpToDate_ = true;
     obstacles_.clear();
     pendingAdds_.clear();
@@ -333,6 +346,12 @@ bool TiledNavMesh::build(const NavBuildConfig& config, const std::vector<NavBox>
     tilesX_ = tilesX;
     tilesZ_ = tilesZ;
     heights_.assign(static_cast<std::size_t>(tilesX * tilesZ), {});
+    // Tiles of one floor mostly hold the same heights: each different grid is kept once.
+    const std::size_t gridCells = static_cast<std::size_t>(tileSize * tileSize);
+    const auto gridLess = [this, gridCells](std::uint32_t a, std::uint32_t b) {
+        return std::memcmp(heightGrids_[a].data(), heightGrids_[b].data(), gridCells) < 0;
+    };
+    std::set<std::uint32_t, decltype(gridLess)> gridIndex(gridLess);
 
     std::vector<LayerBlob> blobs;
     const auto freeBlobs = [&blobs] {
@@ -415,9 +434,14 @@ bool TiledNavMesh::build(const NavBuildConfig& config, const std::vector<NavBox>
             for (int i = 0; i < layers->nlayers; ++i) {
                 const rcHeightfieldLayer& layer = layers->layers[i];
                 if (layer.width == tileSize && layer.height == tileSize) {
+                    heightGrids_.emplace_back(layer.heights, layer.heights + gridCells);
+                    const auto [known, added] =
+                        gridIndex.insert(static_cast<std::uint32_t>(heightGrids_.size() - 1));
+                    if (!added) {
+                        heightGrids_.pop_back();
+                    }
                     heights_[static_cast<std::size_t>(tz * tilesX + tx)].push_back(
-                        {layer.bmin[1], std::vector<unsigned char>(
-                                            layer.heights, layer.heights + tileSize * tileSize)});
+                        {layer.bmin[1], *known});
                 }
                 dtTileCacheLayerHeader header{};
                 header.magic = DT_TILECACHE_MAGIC;
@@ -442,6 +466,13 @@ bool TiledNavMesh::build(const NavBuildConfig& config, const std::vector<NavBox>
                     log_.error("navigation mesh build: a tile layer could not be stored");
                     freeBlobs();
                     return false;
+                }
+                // The layer was coded into room for bytes without runs; keep what it took.
+                if (auto* fitted = static_cast<unsigned char*>(
+                        dtAlloc(static_cast<std::size_t>(blob.size), DT_ALLOC_PERM))) {
+                    std::memcpy(fitted, blob.data, static_cast<std::size_t>(blob.size));
+                    dtFree(blob.data);
+                    blob.data = fitted;
                 }
                 blobs.push_back(blob);
             }
@@ -529,7 +560,7 @@ bool TiledNavMesh::cellHeight(int x, int z, float nearHeight, float tolerance,
         static_cast<std::size_t>((x - tx * tileSize_) + (z - tz * tileSize_) * tileSize_);
     bool found = false;
     for (const HeightLayer& layer : heights_[static_cast<std::size_t>(tz * tilesX_ + tx)]) {
-        const unsigned char value = layer.heights[cell];
+        const unsigned char value = heightGrids_[layer.grid][cell];
         if (value == 0xff) {
             continue;
         }

@@ -46,6 +46,9 @@ struct NavBox {
 
 /// A navigation mesh of square tiles whose source layers are kept in a DetourTileCache, so box
 /// obstacles can cut it and free it again at run time by rebuilding only the tiles they touch.
+/// The layers are kept run-length coded (RunLengthCodec), and the voxel heights that
+/// `surfaceHeight` samples once per different grid, so a wide floor costs little beyond its
+/// polygons.
 ///
 /// Obstacles are queued: `addObstacle` and `removeObstacle` take effect during `update`, which
 /// feeds the tile cache as fast as its request queue allows and rebuilds a bounded number of
@@ -101,10 +104,11 @@ class TiledNavMesh {
         std::size_t piece;
     };
 
-    // Voxel heights of one tile layer: tileSize x tileSize cells, 0xff where it has no surface.
+    // Voxel heights of one tile layer, in steps of the cell height above minY: the grid of
+    // heightGrids_ at `grid`.
     struct HeightLayer {
         float minY = 0.0f;
-        std::vector<unsigned char> heights;
+        std::uint32_t grid = 0;
     };
 
     void clear();
@@ -126,6 +130,8 @@ class TiledNavMesh {
     int tilesZ_ = 0;
     // Per tile, row by row.
     std::vector<std::vector<HeightLayer>> heights_;
+    // Different grids of tileSize x tileSize cells, 0xff where a layer has no surface.
+    std::vector<std::vector<unsigned char>> heightGrids_;
     bool cacheUpToDate_ = true;
     bool reportedFull_ = false;
     ObstacleId nextObstacleId_ = 1;

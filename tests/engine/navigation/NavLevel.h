@@ -1,7 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +76,60 @@ class NavScene {
             }
         }
         return !a.hasPath();
+    }
+
+    /// A level of small tiles that hold many different layers, and the objects it is made of:
+    /// a floor with low bumps at different places of different tiles, a ramp, a bridge over the
+    /// floor (two layers where it passes) and a wall.
+    std::vector<engine::GameObject*> variedLevel() {
+        tw.object("settings").addComponent<engine::NavMeshSettings>().tileSize = 16;
+        std::vector<engine::GameObject*> parts{&floor(24.0f, 24.0f)};
+        const Vec3 bumps[] = {{-9.4f, 0.1f, -9.4f}, {-6.6f, 0.2f, -9.0f}, {-2.9f, 0.3f, -7.6f},
+                              {1.3f, 0.1f, -5.4f},  {4.6f, 0.2f, 8.8f},   {8.1f, 0.3f, 3.3f}};
+        for (Vec3 bump : bumps) {
+            parts.push_back(&box("bump", {bump.x, bump.y * 0.5f, bump.z}, {0.8f, bump.y, 0.8f},
+                                 engine::NavArea::Walkable));
+        }
+        parts.push_back(&box("ramp", {-6.0f, 0.4f, 4.0f}, {6.0f, 0.2f, 3.0f},
+                             engine::NavArea::Walkable,
+                             engine::fromEulerDegrees({0.0f, 0.0f, 8.0f})));
+        parts.push_back(
+            &box("bridge", {5.0f, 2.4f, -2.0f}, {1.6f, 0.2f, 12.0f}, engine::NavArea::Walkable));
+        parts.push_back(&wall({0.0f, 0.0f, 6.0f}, {8.0f, 2.0f, 0.5f}));
+        return parts;
+    }
+
+    /// What the mesh answers: its outline, the mesh points nearest to a grid of points round the
+    /// level at the floor's and the bridge's heights, and paths across it.
+    struct MeshAnswers {
+        std::vector<std::pair<Vec3, Vec3>> edges;
+        std::vector<std::optional<Vec3>> points;
+        std::vector<std::vector<Vec3>> paths;
+        bool operator==(const MeshAnswers&) const = default;
+    };
+    static void expectSameAnswers(const MeshAnswers& after, const MeshAnswers& before) {
+        EXPECT_TRUE(after.edges == before.edges) << "outline";
+        EXPECT_TRUE(after.points == before.points) << "nearest points";
+        EXPECT_TRUE(after.paths == before.paths) << "paths";
+    }
+    MeshAnswers answers() {
+        MeshAnswers out;
+        out.edges = nav().boundaryEdges();
+        for (float y : {0.0f, 2.5f}) {
+            for (float z = -11.5f; z <= 11.5f; z += 0.9f) {
+                for (float x = -11.5f; x <= 11.5f; x += 0.9f) {
+                    out.points.push_back(nav().nearestPoint({x, y, z}));
+                }
+            }
+        }
+        const std::pair<Vec3, Vec3> trips[] = {{{-10.0f, 0.0f, -10.0f}, {10.0f, 0.0f, 10.0f}},
+                                               {{-6.0f, 0.0f, 9.0f}, {8.0f, 0.0f, -9.0f}},
+                                               {{-9.0f, 0.0f, 4.0f}, {5.0f, 2.5f, 3.0f}},
+                                               {{0.0f, 0.0f, 10.0f}, {0.0f, 0.0f, -10.0f}}};
+        for (const auto& [from, to] : trips) {
+            out.paths.push_back(nav().findPath(from, to).corners);
+        }
+        return out;
     }
 
     TestWorld tw;

@@ -213,4 +213,33 @@ TEST_F(NavMeshObstacle, ManyObstaclesAtOnceAllCut) {
     EXPECT_EQ(cut, 100);
 }
 
+TEST(NavMeshObstacleCuts, FreedCutLeavesTheMeshAsItWasBuilt) {
+    // The tiles a cut touches are rebuilt from the layers the mesh stored when it was built.
+    struct Case {
+        const char* name;
+        Vec3 position;
+        Vec3 size;
+    };
+    const Case cases[] = {
+        {"on bumps of two tiles", {-8.0f, 0.0f, -9.2f}, {3.0f, 1.0f, 1.0f}},
+        {"across the ramp", {-6.0f, 0.0f, 4.0f}, {1.0f, 1.0f, 4.0f}},
+        {"under the bridge", {5.0f, 0.0f, -2.0f}, {1.0f, 1.0f, 1.0f}},
+        {"over the corners of four tiles", {0.0f, 0.0f, 0.0f}, {4.0f, 1.0f, 4.0f}},
+        {"along the wall", {0.0f, 0.0f, 5.2f}, {6.0f, 1.0f, 0.6f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::NavScene level;
+        level.variedLevel();
+        level.nav().rebuild();
+        const test::NavScene::MeshAnswers before = level.answers();
+        engine::NavMeshObstacle& o = level.obstacle(c.position, c.size);
+        level.tw.frame();
+        EXPECT_FALSE(level.answers() == before) << "the cut shows";
+        level.tw.world.destroy(o.gameObject());
+        level.tw.frames(2);
+        test::NavScene::expectSameAnswers(level.answers(), before);
+    }
+}
+
 }  // namespace

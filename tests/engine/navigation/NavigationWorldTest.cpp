@@ -1,4 +1,7 @@
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -174,6 +177,85 @@ TEST_F(NavigationWorld, RebuildPicksUpNewWallsAndAgentsPlanAgain) {
     tw.frame();
     EXPECT_TRUE(a.hasPath());
     EXPECT_GT(a.remainingDistance(), 15.0f);
+}
+
+TEST_F(NavigationWorld, EachTileKeepsTheHeightsOfItsOwnSurface) {
+    // Tiles alike but for a bump each, at different places within the tile and of different
+    // heights.
+    variedLevel();
+    nav().rebuild();
+    const Vec3 bumps[] = {{-9.4f, 0.1f, -9.4f}, {-6.6f, 0.2f, -9.0f}, {-2.9f, 0.3f, -7.6f},
+                          {1.3f, 0.1f, -5.4f},  {4.6f, 0.2f, 8.8f},   {8.1f, 0.3f, 3.3f}};
+    for (Vec3 bump : bumps) {
+        SCOPED_TRACE(testing::Message() << "bump at " << bump.x << ", " << bump.z);
+        const auto top = nav().nearestPoint(bump);
+        ASSERT_TRUE(top.has_value());
+        EXPECT_NEAR(top->y, bump.y, 0.01f);
+        const auto beside = nav().nearestPoint({bump.x + 0.9f, 0.0f, bump.z});
+        ASSERT_TRUE(beside.has_value());
+        EXPECT_NEAR(beside->y, 0.0f, 0.01f);
+    }
+}
+
+TEST(NavigationWorldBuilds, MeshBuiltAgainAnswersAsBefore) {
+    using Parts = std::vector<engine::GameObject*>;
+    struct Case {
+        const char* name;
+        std::function<void(test::NavScene&, const Parts&)> between;
+    };
+    const auto setActive = [](const Parts& parts, bool active) {
+        for (engine::GameObject* part : parts) {
+            part->setActive(active);
+        }
+    };
+    const Case cases[] = {
+        {"rebuilt as it is", [](test::NavScene& level, const Parts&) { level.nav().rebuild(); }},
+        {"freed, then built again",
+         [&](test::NavScene& level, const Parts& parts) {
+             setActive(parts, false);
+             level.nav().rebuild();
+             EXPECT_FALSE(level.nav().hasMesh());
+             setActive(parts, true);
+             level.nav().rebuild();
+         }},
+        {"built with another platform, then without it",
+         [](test::NavScene& level, const Parts&) {
+             auto& platform =
+                 level.box("platform", {-2.0f, 0.5f, 2.0f}, {3.0f, 1.0f, 3.0f}, NavArea::Walkable);
+             level.nav().rebuild();
+             const auto top = level.nav().nearestPoint({-2.0f, 1.0f, 2.0f});
+             ASSERT_TRUE(top.has_value());
+             EXPECT_NEAR(top->y, 1.0f, 0.01f);
+             platform.setActive(false);
+             level.nav().rebuild();
+         }},
+        {"built with a bump and the wall moved, then moved back",
+         [](test::NavScene& level, const Parts& parts) {
+             engine::Transform& bump = parts[1]->transform();
+             engine::Transform& wall = parts.back()->transform();
+             const Vec3 bumpAt = bump.position();
+             const Vec3 wallAt = wall.position();
+             bump.setPosition(bumpAt + Vec3{3.0f, 0.0f, 1.0f});
+             wall.setPosition(wallAt + Vec3{0.0f, 0.0f, -3.0f});
+             level.nav().rebuild();
+             EXPECT_TRUE(level.onMesh(wallAt)) << "where the wall stood";
+             bump.setPosition(bumpAt);
+             wall.setPosition(wallAt);
+             level.nav().rebuild();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::NavScene level;
+        const Parts parts = level.variedLevel();
+        level.nav().rebuild();
+        ASSERT_TRUE(level.nav().hasMesh());
+        const test::NavScene::MeshAnswers before = level.answers();
+        const std::uint64_t build = level.nav().buildRevision();
+        c.between(level, parts);
+        EXPECT_GT(level.nav().buildRevision(), build);
+        test::NavScene::expectSameAnswers(level.answers(), before);
+    }
 }
 
 }  // namespace
