@@ -25,16 +25,14 @@ Vec3 worldScaleOf(const Transform& transform) {
     return scale;
 }
 
-// How many rigid bodies the frame's children have: the room a carrier's members and compound
+// How many of the frame's children have a rigid body: the room a carrier's members and compound
 // start with (a character's hit parts have one collider each), where growing one by one would
 // leave them room for four.
 int bodiesUnder(const Transform& frame) {
-    const ComponentType* bodyType = &componentType<RigidBody>();
+    const ComponentType& bodyType = componentType<RigidBody>();
     int count = 0;
     for (const Transform* child : frame.children()) {
-        for (const auto& component : child->gameObject().components()) {
-            count += &component->type() == bodyType ? 1 : 0;
-        }
+        count += child->gameObject().getComponent(bodyType) ? 1 : 0;
     }
     return count;
 }
