@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/ComponentRegistry.h"
+
 namespace engine {
 
 namespace detail {
@@ -25,6 +27,7 @@ class SharedText {
     SharedText(SharedText&& other) noexcept : entry_(other.entry_) { other.entry_ = nullptr; }
     SharedText& operator=(const SharedText& other);
     SharedText& operator=(SharedText&& other) noexcept;
+    SharedText& operator=(std::string_view text) { return *this = SharedText(text); }
     ~SharedText();
 
     const std::string& str() const;
@@ -43,6 +46,18 @@ class SharedText {
     void release() noexcept;
 
     detail::SharedTextEntry* entry_ = nullptr;
+};
+
+/// A shared text registers as a string field: scenes, copies, the digest and the tools that list
+/// fields see its characters as they would a std::string's.
+template <>
+struct FieldTraits<SharedText> {
+    static FieldType describe() {
+        FieldType t = detail::leaf<SharedText>(FieldKind::String);
+        t.textGet = [](const void* f) { return static_cast<const SharedText*>(f)->view(); };
+        t.textSet = [](void* f, std::string_view text) { *static_cast<SharedText*>(f) = text; };
+        return t;
+    }
 };
 
 /// Two shared texts held together, such as an object's name and tag: the process keeps one entry
