@@ -23,11 +23,14 @@ class SharedText {
     /// The empty text (it takes no entry).
     SharedText() = default;
     explicit SharedText(std::string_view text);
+    /// From a literal, so that a struct holding a shared text takes one in its braces.
+    SharedText(const char* text) : SharedText(std::string_view(text)) {}
     SharedText(const SharedText& other);
     SharedText(SharedText&& other) noexcept : entry_(other.entry_) { other.entry_ = nullptr; }
     SharedText& operator=(const SharedText& other);
     SharedText& operator=(SharedText&& other) noexcept;
     SharedText& operator=(std::string_view text) { return *this = SharedText(text); }
+    SharedText& operator=(const char* text) { return *this = SharedText(text); }
     ~SharedText();
 
     const std::string& str() const;
@@ -38,6 +41,7 @@ class SharedText {
         return a.entry_ == b.entry_;
     }
     friend bool operator==(const SharedText& a, std::string_view b) { return a.view() == b; }
+    friend bool operator==(const SharedText& a, const char* b) { return a.view() == b; }
 
     /// Distinct texts held anywhere in the process, for tests of the sharing.
     static std::size_t distinctTexts();
