@@ -132,7 +132,8 @@ ShapeDims dimsOf(ShapeKind kind, const Collider& collider, Vec3 scale) {
     switch (kind) {
         case ShapeKind::Box: {
             const auto& box = static_cast<const BoxCollider&>(collider);
-            dims.halfExtents = glm::max(glm::abs(box.size.get()) * 0.5f * scale, Vec3(kMinimumExtent));
+            dims.halfExtents =
+                glm::max(glm::abs(box.size.get()) * 0.5f * scale, Vec3(kMinimumExtent));
             break;
         }
         case ShapeKind::Sphere: {
@@ -1255,7 +1256,7 @@ bool PhysicsScene::visitEntry(SyncEntry& entry, float stepSeconds, const Transfo
 }
 
 void PhysicsScene::noteUnsettled(std::uint32_t index) {
-    if (unsettled_.size() < syncOrder_.size() / kVisitShare) {
+    if (unsettled_.size() < visitRoom()) {
         unsettled_.push_back(index);
     } else {
         unsettledWhole_ = false;
@@ -1273,8 +1274,7 @@ void PhysicsScene::syncChanged(float stepSeconds) {
     // walk sees those entries alone: a crowd that stands still costs next to nothing. The
     // entries it leaves out would hold, and an entry that holds is left as it is, so both walks
     // sync the same entries in the same order.
-    const bool changesWhole =
-        world_.takeTransformChanges(transformChanges_, syncOrder_.size() / kChangeShare);
+    const bool changesWhole = world_.takeTransformChanges(transformChanges_, changeRoom());
     const std::uint64_t fieldWrites = physicsFieldWriteCount();
     const bool fieldsHeld = fieldWrites == seenFieldWrites_;
     seenFieldWrites_ = fieldWrites;
@@ -1285,12 +1285,13 @@ void PhysicsScene::syncChanged(float stepSeconds) {
         walkVisits(stepSeconds);
     } else {
         walkAll(stepSeconds);
+        lastSyncLooks_ = syncOrder_.size();
     }
     walking_ = false;
 }
 
 bool PhysicsScene::gatherVisits() {
-    const std::size_t most = syncOrder_.size() / kVisitShare;
+    const std::size_t most = visitRoom();
     visits_.assign(unsettled_.begin(), unsettled_.end());
     const auto isColliderType = [this](const ComponentType* type) {
         return std::find(colliderTypes_.begin(), colliderTypes_.end(), type) !=
@@ -1340,6 +1341,7 @@ bool PhysicsScene::gatherVisits() {
 void PhysicsScene::walkVisits(float stepSeconds) {
     unsettled_.clear();
     unsettledWhole_ = true;
+    lastSyncLooks_ = 0;
     const std::size_t count = syncOrder_.size();
     for (const std::uint32_t first : visits_) {
         const Transform* bodyTransform = nullptr;
@@ -1351,6 +1353,7 @@ void PhysicsScene::walkVisits(float stepSeconds) {
                 noteUnsettled(i);
             }
             ++i;
+            ++lastSyncLooks_;
         } while (withRiders && i < count && syncOrder_[i].rides);
     }
 }

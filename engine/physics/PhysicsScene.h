@@ -299,6 +299,8 @@ class PhysicsScene {
         }
         return count;
     }
+    std::size_t lastSyncLooks() const { return lastSyncLooks_; }
+    std::size_t syncEntries() const { return syncOrder_.size(); }
     bool carrying() const { return carrying_; }
     /// Off: every carried body gets a Bullet body of its own at once, and none joins a carrier.
     void setCarrying(bool on);
@@ -491,9 +493,15 @@ class PhysicsScene {
     bool syncOrderStale_ = true;
     // The walk in part (syncChanged). It pays while it sees few entries: the world keeps room
     // for one changed transform per kChangeShare entries, and a walk in part sees at most one
-    // entry in kVisitShare; past either, the walk sees them all.
+    // entry in kVisitShare, or kLeastRoom of each in a small scene; past either, the walk sees
+    // them all.
     static constexpr std::size_t kChangeShare = 64;
     static constexpr std::size_t kVisitShare = 8;
+    static constexpr std::size_t kLeastRoom = 128;
+    std::size_t changeRoom() const {
+        return std::max(kLeastRoom, syncOrder_.size() / kChangeShare);
+    }
+    std::size_t visitRoom() const { return std::max(kLeastRoom, syncOrder_.size() / kVisitShare); }
     static constexpr std::uint32_t kNoEntry = ~std::uint32_t{0};
     static constexpr std::size_t kMostEntriesWalkedInPart = (std::size_t{1} << 24) - 1;
     bool orderWalkableInPart_ = false;
@@ -503,6 +511,7 @@ class PhysicsScene {
     std::vector<std::uint32_t> unsettled_;
     bool unsettledWhole_ = false;
     std::vector<std::uint32_t> visits_;
+    std::size_t lastSyncLooks_ = 0;
     std::uint64_t seenFieldWrites_ = 0;
     // The registered types of the scene's bodies and colliders, to know them among an object's
     // components.
