@@ -101,6 +101,10 @@ TEST(StandingCrowdSync, EveryChangeToAStandingCrowdIsSeenAsByASyncThatLooksAtEve
          [&](StandingCrowd& c) {
              zombie(c).root->transform().setPosition(zombie(c).position() + Vec3(0.3f, 0, 0));
          }},
+        {"a zombie walks away",
+         [&](StandingCrowd& c) {
+             zombie(c).root->transform().setPosition(zombie(c).position() + Vec3(2.0f, 0, 1.0f));
+         }},
         {"a zombie turns",
          [&](StandingCrowd& c) {
              zombie(c).root->transform().setRotation(
