@@ -1450,6 +1450,7 @@ void PhysicsScene::sync(float stepSeconds) {
                 syncCollider(*proxy, true);
             }
         }
+        lastSyncLooks_ = carriers_.size() + bodies_.size() + colliders_.size();
         syncOrderStale_ = true;
     }
     flush();
