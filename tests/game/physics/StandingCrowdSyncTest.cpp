@@ -154,7 +154,10 @@ TEST(StandingCrowdSync, EveryChangeToAStandingCrowdIsSeenAsByASyncThatLooksAtEve
         {"a zombie is killed and falls as a ragdoll",
          [&](StandingCrowd& c) { zombie(c).ai->Damage(10); }},
         {"another zombie is destroyed",
-         [&](StandingCrowd& c) { c.w.world.destroy(*c.zombies[0].root); }},
+         [&](StandingCrowd& c) {
+             c.w.world.destroy(*c.zombies[0].root);
+             c.zombies.erase(c.zombies.begin());
+         }},
         {"the floor sinks",
          [&](StandingCrowd& c) {
              for (const auto& object : c.w.world.objects()) {
