@@ -24,6 +24,14 @@ const SlotTable* GameObject::slotTable() const {
     return &world_.slots_;
 }
 
+void GameObject::setLayer(int layer) {
+    if (layer != layer_) {
+        // What a collider meets depends on its object's layer: the physics sync looks again.
+        world_.noteTransformChanged(transform());
+    }
+    layer_ = layer;
+}
+
 void GameObject::setActive(bool active) {
     if (activeSelf_ == active) {
         return;

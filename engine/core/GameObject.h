@@ -49,7 +49,7 @@ class GameObject final : public Entity, private Transform {
     void setTag(std::string_view tag) { label_ = SharedTextPair(label_.first(), SharedText(tag)); }
     bool compareTag(std::string_view tag) const { return label_.second() == tag; }
     int layer() const { return layer_; }
-    void setLayer(int layer) { layer_ = layer; }
+    void setLayer(int layer);
 
     Transform& transform() { return *this; }
     const Transform& transform() const { return *this; }

@@ -18,6 +18,7 @@ glm::mat4 Transform::localToWorld() const {
 
 void Transform::noteChanged() {
     ++version_;
+    gameObject().world().noteTransformChanged(*this);
 }
 
 std::uint64_t Transform::chainVersion() const {

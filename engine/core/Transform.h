@@ -14,7 +14,9 @@ class GameObject;
 /// Position, rotation and scale of an object, local to its parent, with the parent and the
 /// ordered children. World values are computed on demand by walking up the parents, so a moved
 /// parent needs no update pass over its descendants. Each transform counts its own changes, so that
-/// a reader who keeps what it saw can tell an unmoved object without recomputing its pose.
+/// a reader who keeps what it saw can tell an unmoved object without recomputing its pose, and
+/// the world lists the transforms that changed (World::takeTransformChanges), so that such a
+/// reader need not look at the others.
 /// Each object is its own transform (a base of GameObject), so a transform needs no pointer to
 /// its object.
 class Transform {

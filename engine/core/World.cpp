@@ -380,6 +380,16 @@ void World::runDestroys() {
     }
 }
 
+bool World::takeTransformChanges(std::vector<const Transform*>& changed, std::size_t room) {
+    const bool whole = transformChangesWhole_ && destroyedCount_ == destroyedAtChangesStart_;
+    changed.clear();
+    changed.swap(transformChanges_);
+    transformChangeRoom_ = room;
+    transformChangesWhole_ = true;
+    destroyedAtChangesStart_ = destroyedCount_;
+    return whole;
+}
+
 void World::destroyNow(GameObject& object) {
     object.dying_ = true;
     object.refreshActivity();

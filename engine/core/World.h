@@ -98,6 +98,13 @@ class World {
     /// on): what a handle resolved to stays true until this changes, so code that resolves the
     /// same handle for a crowd may do it once.
     std::uint64_t destroyedCount() const { return destroyedCount_; }
+    /// The transforms that changed (local values or parent), or whose object's layer did, since
+    /// the last call, for the one reader that keeps what it saw of many objects (the physics
+    /// sync) and would rather look again at those alone. Swapped into `changed` (a transform
+    /// may be there more than once). False when the list is not whole: it keeps at most `room`
+    /// transforms until the next call, and past that, or once anything has been destroyed
+    /// (an entry may be gone), or at the first call, the reader must look at everything.
+    bool takeTransformChanges(std::vector<const Transform*>& changed, std::size_t room);
 
     /// While a build scope is open, new objects and components get no steps; when it closes,
     /// the objects made in it become active as their flags say and their creation steps run,
@@ -196,6 +203,13 @@ class World {
     friend class Transform;
 
     void noteHierarchyChanged() { ++hierarchyVersion_; }
+    void noteTransformChanged(const Transform& transform) {
+        if (transformChanges_.size() < transformChangeRoom_) {
+            transformChanges_.push_back(&transform);
+        } else {
+            transformChangesWhole_ = false;
+        }
+    }
 
     // Each service class gets a small number on first use, so that finding a world's service
     // (which a crowd's steps do by the thousand) is an index, not a hash of the class's name.
@@ -267,6 +281,11 @@ class World {
     BuildScope* buildScope_ = nullptr;
     std::uint64_t hierarchyVersion_ = 0;
     std::uint64_t destroyedCount_ = 0;
+    // See takeTransformChanges. No room until a reader asks for some.
+    std::vector<const Transform*> transformChanges_;
+    std::size_t transformChangeRoom_ = 0;
+    bool transformChangesWhole_ = false;
+    std::uint64_t destroyedAtChangesStart_ = 0;
 };
 
 template <class Call>

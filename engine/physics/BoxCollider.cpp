@@ -11,7 +11,7 @@ const Registration<BoxCollider> registration("BoxCollider", [](auto& t) {
 
 Bounds BoxCollider::worldBounds() const {
     const ShapePose pose = poseIn(nullptr);
-    const Vec3 half = glm::abs(size) * 0.5f * pose.scale;
+    const Vec3 half = glm::abs(size.get()) * 0.5f * pose.scale;
     const glm::mat3 axes = glm::mat3_cast(pose.rotation);
     // Each world axis gathers the box's half extents along it.
     Vec3 reach{0.0f};

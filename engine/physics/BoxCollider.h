@@ -8,7 +8,7 @@ namespace engine {
 /// Scene fields: those of Collider and "size".
 class BoxCollider : public Collider {
   public:
-    Vec3 size{1.0f};
+    PhysicsField<Vec3> size{Vec3(1.0f)};
     Bounds worldBounds() const override;
 };
 

@@ -9,8 +9,8 @@ namespace engine {
 /// world scales, the height with Y. Scene fields: those of Collider, "radius" and "height".
 class CapsuleCollider : public Collider {
   public:
-    float radius = 0.5f;
-    float height = 2.0f;
+    PhysicsField<float> radius = 0.5f;
+    PhysicsField<float> height = 2.0f;
     Bounds worldBounds() const override;
 };
 

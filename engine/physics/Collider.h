@@ -4,6 +4,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/physics/PhysicsField.h"
 
 namespace engine {
 
@@ -42,9 +43,9 @@ struct Bounds {
 class Collider : public Component {
   public:
     /// Trigger volumes report bodies entering, staying and leaving instead of blocking them.
-    bool isTrigger = false;
+    PhysicsField<bool> isTrigger = false;
     /// Offset of the shape from the object's position, in the object's local space.
-    Vec3 center{0.0f};
+    PhysicsField<Vec3> center{Vec3(0.0f)};
     /// Whether the navigation mesh walks on this collider, is cut by it, or ignores it.
     NavArea navArea = NavArea::None;
 

@@ -132,7 +132,8 @@ ShapeDims dimsOf(ShapeKind kind, const Collider& collider, Vec3 scale) {
     switch (kind) {
         case ShapeKind::Box: {
             const auto& box = static_cast<const BoxCollider&>(collider);
-            dims.halfExtents = glm::max(glm::abs(box.size) * 0.5f * scale, Vec3(kMinimumExtent));
+            dims.halfExtents =
+                glm::max(glm::abs(box.size.get()) * 0.5f * scale, Vec3(kMinimumExtent));
             break;
         }
         case ShapeKind::Sphere: {
@@ -378,6 +379,10 @@ void PhysicsScene::addCollider(Collider& collider) {
     proxy.collider = &collider;
     proxy.transform = &collider.transform();
     proxy.index = static_cast<std::uint32_t>(colliders_.size());
+    if (std::find(colliderTypes_.begin(), colliderTypes_.end(), &collider.type()) ==
+        colliderTypes_.end()) {
+        colliderTypes_.push_back(&collider.type());
+    }
     proxy.trigger = collider.isTrigger;
     proxy.layerBit = layerMask(collider.gameObject().layer());
     proxy.dims = dimsOf(kindOf(collider), collider, collider.poseIn(nullptr).scale);
@@ -421,6 +426,7 @@ void PhysicsScene::addBody(RigidBody& rigidBody) {
     body.rigidBody = &rigidBody;
     body.transform = &rigidBody.transform();
     body.index = static_cast<std::uint32_t>(bodies_.size());
+    bodyType_ = &rigidBody.type();
     const btTransform frame = bodyFrame(body);
     body.mass = rigidBody.mass;
     body.kinematic = rigidBody.isKinematic;
@@ -1052,7 +1058,7 @@ void PhysicsScene::syncCollider(ColliderProxy& proxy, bool findBody, std::uint64
 bool PhysicsScene::fieldsAsSynced(const ColliderProxy& proxy) {
     const Collider& collider = *proxy.collider;
     return proxy.placement != Placement::None && collider.isTrigger == proxy.trigger &&
-           collider.center == proxy.seenCenter &&
+           collider.center.get() == proxy.seenCenter &&
            dimsOf(proxy.dims.kind, collider, proxy.seenScale) == proxy.dims &&
            layerMask(proxy.transform->gameObject().layer()) == proxy.layerBit;
 }
@@ -1113,8 +1119,9 @@ bool PhysicsScene::bodyHolds(const SyncEntry& entry, std::uint64_t version, floa
 bool PhysicsScene::colliderHolds(const SyncEntry& entry, std::uint64_t version) {
     const auto& collider = *static_cast<const Collider*>(entry.component);
     return version == entry.seenVersion && entry.placed && collider.isTrigger == entry.trigger &&
-           collider.center.x == entry.values[0] && collider.center.y == entry.values[1] &&
-           collider.center.z == entry.values[2] &&
+           collider.center.get().x == entry.values[0] &&
+           collider.center.get().y == entry.values[1] &&
+           collider.center.get().z == entry.values[2] &&
            shapeFieldsOf(entry.kind, collider) ==
                std::array<float, 3>{entry.values[3], entry.values[4], entry.values[5]} &&
            layerMask(entry.transform->gameObject().layer()) == entry.layerBit;
@@ -1140,7 +1147,17 @@ void PhysicsScene::rebuildSyncOrder() {
     syncOrder_.clear();
     // One entry per body and per collider, without the slack of growing one by one.
     syncOrder_.reserve(carriers_.size() + bodies_.size() + colliders_.size());
+    // Each proxy learns its entry, for the walk in part; a collider in no entry is never synced
+    // by the walk, and one in two could not say which.
+    orderWalkableInPart_ = syncOrder_.capacity() <= kMostEntriesWalkedInPart;
+    for (const auto& proxy : colliders_) {
+        proxy->syncIndex = kNoEntry;
+    }
     auto addCollider = [this](ColliderProxy& proxy, bool rides) {
+        if (proxy.syncIndex != kNoEntry) {
+            orderWalkableInPart_ = false;
+        }
+        proxy.syncIndex = static_cast<std::uint32_t>(syncOrder_.size());
         SyncEntry& entry = syncOrder_.emplace_back();
         entry.transform = proxy.transform;
         entry.component = proxy.collider;
@@ -1155,6 +1172,7 @@ void PhysicsScene::rebuildSyncOrder() {
     };
     for (const auto& owned : bodies_) {
         BodyProxy& body = *owned;
+        body.syncIndex = static_cast<std::uint32_t>(syncOrder_.size());
         SyncEntry& entry = syncOrder_.emplace_back();
         entry.transform = body.transform;
         entry.component = body.rigidBody;
@@ -1176,6 +1194,7 @@ void PhysicsScene::rebuildSyncOrder() {
     // its carrier from the transforms as they are, and so does a carrier whose frame's scale
     // changed.
     for (const auto& owned : carriers_) {
+        owned->syncIndex = static_cast<std::uint32_t>(syncOrder_.size());
         SyncEntry& entry = syncOrder_.emplace_back();
         entry.transform = owned->transform;
         entry.proxy = owned.get();
@@ -1185,10 +1204,161 @@ void PhysicsScene::rebuildSyncOrder() {
     }
 }
 
+template <bool kTrack>
+bool PhysicsScene::visitEntry(SyncEntry& entry, float stepSeconds, const Transform*& bodyTransform,
+                              std::uint64_t& bodyVersion) {
+    // With kTrack, tells whether the entry is settled: it holds at every later step until one of
+    // its transforms or a physics field changes. An entry that holds at a step (stepSeconds > 0)
+    // is settled by the tests' definitions.
+    if (entry.body) {
+        bodyTransform = entry.transform;
+        bodyVersion = entry.transform->chainVersion();
+        if (entry.carrier) {
+            entry.changed = !carrierHolds(entry, bodyVersion, stepSeconds);
+            if (entry.changed) {
+                auto& carrier = *static_cast<CarrierProxy*>(entry.proxy);
+                syncCarrier(carrier, stepSeconds, bodyVersion);
+                noteCarrierSynced(entry, carrier);
+            } else if (stepSeconds > 0.0f) {
+                return true;
+            }
+            return !kTrack || carrierHolds(entry, bodyVersion, 1.0f);
+        }
+        entry.changed = !bodyHolds(entry, bodyVersion, stepSeconds);
+        if (entry.changed) {
+            BodyProxy& body = *static_cast<BodyProxy*>(entry.proxy);
+            syncBody(body, stepSeconds, bodyVersion);
+            noteBodySynced(entry, body);
+        } else if (stepSeconds > 0.0f) {
+            return true;
+        }
+        return !kTrack || bodyHolds(entry, bodyVersion, 1.0f);
+    }
+    // A hit part's collider sits on its body's object: one walk up the parents serves both.
+    const std::uint64_t own =
+        entry.transform == bodyTransform ? bodyVersion : entry.transform->chainVersion();
+    const std::uint64_t version = own + (entry.rides ? bodyVersion : 0);
+    entry.changed = !colliderHolds(entry, version);
+    if (!entry.changed) {
+        return true;
+    }
+    ColliderProxy& proxy = *static_cast<ColliderProxy*>(entry.proxy);
+    if (proxy.pending) {
+        return false;
+    }
+    if (entry.transform == bodyTransform && entry.rides && childPoseHolds(entry, proxy)) {
+        proxy.seenVersion = version;
+    } else {
+        syncCollider(proxy, false, version);
+    }
+    noteColliderSynced(entry, proxy);
+    return !kTrack || colliderHolds(entry, version);
+}
+
+void PhysicsScene::noteUnsettled(std::uint32_t index) {
+    if (unsettled_.size() < visitRoom()) {
+        unsettled_.push_back(index);
+    } else {
+        unsettledWhole_ = false;
+    }
+}
+
 void PhysicsScene::syncChanged(float stepSeconds) {
+    const bool rebuilt = syncOrderStale_;
     if (syncOrderStale_) {
         rebuildSyncOrder();
     }
+    // An entry holds until one of its transforms or a physics field changes, or while it is
+    // unsettled (a body still moving, a dynamic one, a collider not placed yet). When the world
+    // can name the transforms that changed, no field did, and few entries are unsettled, the
+    // walk sees those entries alone: a crowd that stands still costs next to nothing. The
+    // entries it leaves out would hold, and an entry that holds is left as it is, so both walks
+    // sync the same entries in the same order.
+    const bool changesWhole = world_.takeTransformChanges(transformChanges_, changeRoom());
+    const std::uint64_t fieldWrites = physicsFieldWriteCount();
+    const bool fieldsHeld = fieldWrites == seenFieldWrites_;
+    seenFieldWrites_ = fieldWrites;
+    const bool inPart = !rebuilt && orderWalkableInPart_ && unsettledWhole_ && changesWhole &&
+                        fieldsHeld && gatherVisits();
+    walking_ = true;
+    if (inPart) {
+        walkVisits(stepSeconds);
+    } else {
+        walkAll(stepSeconds);
+        lastSyncLooks_ = syncOrder_.size();
+    }
+    walking_ = false;
+}
+
+bool PhysicsScene::gatherVisits() {
+    const std::size_t most = visitRoom();
+    visits_.assign(unsettled_.begin(), unsettled_.end());
+    const auto isColliderType = [this](const ComponentType* type) {
+        return std::find(colliderTypes_.begin(), colliderTypes_.end(), type) !=
+               colliderTypes_.end();
+    };
+    for (const Transform* changed : transformChanges_) {
+        // The changed transform and everything under it: every entry whose chain it is on.
+        gatherStack_.push_back(changed);
+        while (!gatherStack_.empty()) {
+            const Transform& t = *gatherStack_.back();
+            gatherStack_.pop_back();
+            for (const auto& component : t.gameObject().components()) {
+                const ComponentType* type = &component->type();
+                if (type == bodyType_) {
+                    if (const BodyProxy* body = static_cast<const RigidBody&>(*component).proxy_) {
+                        visits_.push_back(body->syncIndex);
+                        if (body->carrier) {
+                            visits_.push_back(body->carrier->syncIndex);
+                        }
+                    }
+                } else if (isColliderType(type)) {
+                    const ColliderProxy* proxy = static_cast<const Collider&>(*component).proxy_;
+                    if (proxy && proxy->syncIndex != kNoEntry) {
+                        visits_.push_back(proxy->syncIndex);
+                    }
+                }
+            }
+            gatherStack_.insert(gatherStack_.end(), t.children().begin(), t.children().end());
+            if (visits_.size() > most) {
+                gatherStack_.clear();
+                return false;
+            }
+        }
+    }
+    // A rider is seen with its body, whose entry comes just before its riders': the body's
+    // version is part of the rider's.
+    for (std::uint32_t& index : visits_) {
+        while (syncOrder_[index].rides) {
+            --index;
+        }
+    }
+    std::sort(visits_.begin(), visits_.end());
+    visits_.erase(std::unique(visits_.begin(), visits_.end()), visits_.end());
+    return true;
+}
+
+void PhysicsScene::walkVisits(float stepSeconds) {
+    unsettled_.clear();
+    unsettledWhole_ = true;
+    lastSyncLooks_ = 0;
+    const std::size_t count = syncOrder_.size();
+    for (const std::uint32_t first : visits_) {
+        const Transform* bodyTransform = nullptr;
+        std::uint64_t bodyVersion = 0;
+        const bool withRiders = syncOrder_[first].body && !syncOrder_[first].carrier;
+        std::uint32_t i = first;
+        do {
+            if (!visitEntry<true>(syncOrder_[i], stepSeconds, bodyTransform, bodyVersion)) {
+                noteUnsettled(i);
+            }
+            ++i;
+            ++lastSyncLooks_;
+        } while (withRiders && i < count && syncOrder_[i].rides);
+    }
+}
+
+void PhysicsScene::walkAll(float stepSeconds) {
     // The entries are read in order; what they point at lies scattered over the heap, so the
     // loop asks for it a few entries ahead (and for the proxies of the entries that changed at
     // the last walk, which are likely to change again) and the reads overlap. The walk up a
@@ -1197,7 +1367,8 @@ void PhysicsScene::syncChanged(float stepSeconds) {
     // character in a large crowd costs a miss.
     constexpr std::size_t kAhead = 4;
     const std::size_t count = syncOrder_.size();
-    walking_ = true;
+    unsettled_.clear();
+    unsettledWhole_ = true;
     const Transform* bodyTransform = nullptr;
     std::uint64_t bodyVersion = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -1233,45 +1404,13 @@ void PhysicsScene::syncChanged(float stepSeconds) {
             }
         }
         SyncEntry& entry = syncOrder_[i];
-        if (entry.body) {
-            bodyTransform = entry.transform;
-            bodyVersion = entry.transform->chainVersion();
-            if (entry.carrier) {
-                entry.changed = !carrierHolds(entry, bodyVersion, stepSeconds);
-                if (entry.changed) {
-                    auto& carrier = *static_cast<CarrierProxy*>(entry.proxy);
-                    syncCarrier(carrier, stepSeconds, bodyVersion);
-                    noteCarrierSynced(entry, carrier);
-                }
-                continue;
-            }
-            entry.changed = !bodyHolds(entry, bodyVersion, stepSeconds);
-            if (entry.changed) {
-                BodyProxy& body = *static_cast<BodyProxy*>(entry.proxy);
-                syncBody(body, stepSeconds, bodyVersion);
-                noteBodySynced(entry, body);
-            }
-            continue;
-        }
-        // A hit part's collider sits on its body's object: one walk up the parents serves both.
-        const std::uint64_t own =
-            entry.transform == bodyTransform ? bodyVersion : entry.transform->chainVersion();
-        const std::uint64_t version = own + (entry.rides ? bodyVersion : 0);
-        entry.changed = !colliderHolds(entry, version);
-        if (entry.changed) {
-            ColliderProxy& proxy = *static_cast<ColliderProxy*>(entry.proxy);
-            if (proxy.pending) {
-                continue;
-            }
-            if (entry.transform == bodyTransform && entry.rides && childPoseHolds(entry, proxy)) {
-                proxy.seenVersion = version;
-            } else {
-                syncCollider(proxy, false, version);
-            }
-            noteColliderSynced(entry, proxy);
+        // Once too many are unsettled for a walk in part, the rest of this walk need not tell.
+        if (!unsettledWhole_) {
+            visitEntry<false>(entry, stepSeconds, bodyTransform, bodyVersion);
+        } else if (!visitEntry<true>(entry, stepSeconds, bodyTransform, bodyVersion)) {
+            noteUnsettled(static_cast<std::uint32_t>(i));
         }
     }
-    walking_ = false;
 }
 
 void PhysicsScene::sync(float stepSeconds) {
@@ -1311,6 +1450,7 @@ void PhysicsScene::sync(float stepSeconds) {
                 syncCollider(*proxy, true);
             }
         }
+        lastSyncLooks_ = carriers_.size() + bodies_.size() + colliders_.size();
         syncOrderStale_ = true;
     }
     flush();

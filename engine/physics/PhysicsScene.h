@@ -20,6 +20,7 @@
 namespace engine {
 class Collider;
 class Component;
+struct ComponentType;
 class RigidBody;
 class Transform;
 class World;
@@ -84,6 +85,8 @@ struct ColliderProxy {
     Vec3 seenCenter{0.0f};
     Vec3 seenScale{1.0f};
     std::uint32_t index = 0;
+    /// Its entry in the scene's sync order, while that order is not stale.
+    std::uint32_t syncIndex = 0;
     /// What Bullet has of the shape: the scene's one of these dimensions, shared by every
     /// collider that has them.
     btConvexInternalShape* shape = nullptr;
@@ -128,6 +131,10 @@ struct alignas(64) BodyProxy {
     /// Joined or left a carrier since the last flush: its bounds carry on as they were (its
     /// colliders only changed compounds).
     bool boundsKept : 1 = false;
+    /// Its entry in the scene's sync order, while that order is not stale (a carrier's too). In
+    /// what the flags leave of their word: an order of more entries than this holds is never
+    /// walked in part.
+    std::uint32_t syncIndex : 24 = 0;
     /// The pose last written (for a kinematic body, perhaps not yet to Bullet).
     Vec3 writtenPosition{0.0f};
     Quat writtenRotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -292,6 +299,8 @@ class PhysicsScene {
         }
         return count;
     }
+    std::size_t lastSyncLooks() const { return lastSyncLooks_; }
+    std::size_t syncEntries() const { return syncOrder_.size(); }
     bool carrying() const { return carrying_; }
     /// Off: every carried body gets a Bullet body of its own at once, and none joins a carrier.
     void setCarrying(bool on);
@@ -347,6 +356,15 @@ class PhysicsScene {
     /// The sync of a step whose objects kept their parents: it walks `syncOrder_`, and syncs
     /// only the bodies and colliders whose entries no longer hold.
     void syncChanged(float stepSeconds);
+    void walkAll(float stepSeconds);
+    /// The entries a walk in part sees, in order: the unsettled ones and those under the
+    /// transforms that changed (a rider's as its body's). False when there are too many.
+    bool gatherVisits();
+    void walkVisits(float stepSeconds);
+    template <bool kTrack>
+    bool visitEntry(SyncEntry& entry, float stepSeconds, const Transform*& bodyTransform,
+                    std::uint64_t& bodyVersion);
+    void noteUnsettled(std::uint32_t index);
     void rebuildSyncOrder();
     static bool bodyHolds(const SyncEntry& entry, std::uint64_t version, float stepSeconds);
     static bool colliderHolds(const SyncEntry& entry, std::uint64_t version);
@@ -473,6 +491,32 @@ class PhysicsScene {
     // The sync's walk, rebuilt after bodies or colliders join, leave or change bodies.
     std::vector<SyncEntry> syncOrder_;
     bool syncOrderStale_ = true;
+    // The walk in part (syncChanged). It pays while it sees few entries: the world keeps room
+    // for one changed transform per kChangeShare entries, and a walk in part sees at most one
+    // entry in kVisitShare, or kLeastRoom of each in a small scene; past either, the walk sees
+    // them all.
+    static constexpr std::size_t kChangeShare = 64;
+    static constexpr std::size_t kVisitShare = 8;
+    static constexpr std::size_t kLeastRoom = 128;
+    std::size_t changeRoom() const {
+        return std::max(kLeastRoom, syncOrder_.size() / kChangeShare);
+    }
+    std::size_t visitRoom() const { return std::max(kLeastRoom, syncOrder_.size() / kVisitShare); }
+    static constexpr std::uint32_t kNoEntry = ~std::uint32_t{0};
+    static constexpr std::size_t kMostEntriesWalkedInPart = (std::size_t{1} << 24) - 1;
+    bool orderWalkableInPart_ = false;
+    std::vector<const Transform*> transformChanges_;
+    std::vector<const Transform*> gatherStack_;
+    // The entries the last walk left unsettled, in order; not whole when there were too many.
+    std::vector<std::uint32_t> unsettled_;
+    bool unsettledWhole_ = false;
+    std::vector<std::uint32_t> visits_;
+    std::size_t lastSyncLooks_ = 0;
+    std::uint64_t seenFieldWrites_ = 0;
+    // The registered types of the scene's bodies and colliders, to know them among an object's
+    // components.
+    const ComponentType* bodyType_ = nullptr;
+    std::vector<const ComponentType*> colliderTypes_;
 
     // Query scratch space, kept to spare an allocation per query.
     std::vector<IndexedBroadphase::Candidate> candidates_;

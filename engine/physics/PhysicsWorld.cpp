@@ -79,6 +79,14 @@ std::size_t PhysicsWorld::carrierCount() const {
     return scene_->carrierCount();
 }
 
+std::size_t PhysicsWorld::lastSyncLooks() const {
+    return scene_->lastSyncLooks();
+}
+
+std::size_t PhysicsWorld::syncEntries() const {
+    return scene_->syncEntries();
+}
+
 std::size_t PhysicsWorld::carriedBodyCount() const {
     return scene_->carriedBodyCount();
 }

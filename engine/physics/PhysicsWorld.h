@@ -125,6 +125,13 @@ class PhysicsWorld final : public Service {
     /// Number of carriers in use (each holds at least one body), and of the bodies they carry.
     std::size_t carrierCount() const;
     std::size_t carriedBodyCount() const;
+    /// How many of the bodies, colliders and carriers the last sync of transforms and fields
+    /// looked at, and how many there are. Between steps the sync looks again only at those under
+    /// transforms that changed and at bodies still moving, unless a physics field (a rigid
+    /// body's or a collider's scene field, a velocity, a force) changed anywhere: a crowd that
+    /// stands still costs next to nothing.
+    std::size_t lastSyncLooks() const;
+    std::size_t syncEntries() const;
 
     void physicsStep(float stepSeconds) override;
     void sceneLoaded(SceneId scene) override;

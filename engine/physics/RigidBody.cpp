@@ -26,15 +26,18 @@ RigidBody::~RigidBody() {
 void RigidBody::setVelocity(Vec3 metresPerSecond) {
     velocity_ = metresPerSecond;
     velocitySet_ = true;
+    notePhysicsFieldWrite();
 }
 
 void RigidBody::setAngularVelocity(Vec3 radiansPerSecond) {
     angularVelocity_ = radiansPerSecond;
     angularVelocitySet_ = true;
+    notePhysicsFieldWrite();
 }
 
 void RigidBody::addForce(Vec3 newtons) {
     force_ += newtons;
+    notePhysicsFieldWrite();
 }
 
 void RigidBody::onEnable() {

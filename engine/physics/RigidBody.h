@@ -2,6 +2,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/physics/PhysicsField.h"
 
 namespace engine {
 
@@ -29,21 +30,21 @@ class PhysicsScene;
 class RigidBody final : public Component {
   public:
     /// Mass in kilograms; values below 0.0001 count as 0.0001.
-    float mass = 1.0f;
+    PhysicsField<float> mass = 1.0f;
     /// Moved only by its transform, never by forces, gravity or contacts.
-    bool isKinematic = false;
-    bool useGravity = true;
+    PhysicsField<bool> isKinematic = false;
+    PhysicsField<bool> useGravity = true;
     /// Keeps the rotation: contacts and forces never turn the body.
-    bool freezeRotation = false;
+    PhysicsField<bool> freezeRotation = false;
     /// Linear drag per second: with nothing else acting, the velocity falls to e^(-drag × t)
     /// of itself in t seconds. Values below 0 count as 0.
-    float drag = 0.0f;
+    PhysicsField<float> drag = 0.0f;
     /// The same for the angular velocity.
-    float angularDrag = 0.0f;
+    PhysicsField<float> angularDrag = 0.0f;
     /// Resistance to rolling on what the body touches, against that surface's friction: the
     /// braking torque is about rollingFriction × surface friction (0.5) × the contact's normal
     /// force. Values below 0 count as 0.
-    float rollingFriction = 0.0f;
+    PhysicsField<float> rollingFriction = 0.0f;
 
     ~RigidBody() override;
 

@@ -8,7 +8,7 @@ namespace engine {
 /// Scene fields: those of Collider and "radius".
 class SphereCollider : public Collider {
   public:
-    float radius = 0.5f;
+    PhysicsField<float> radius = 0.5f;
     Bounds worldBounds() const override;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,7 @@
 #include "engine/navigation/NavMeshSettings.h"
 #include "engine/navigation/NavigationWorld.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Instantiate.h"
@@ -29,6 +31,17 @@
 #include "tests/support/TestWorld.h"
 
 namespace test {
+
+/// A vector's bits as text, for comparing what two runs saw bit for bit.
+inline std::string exact(engine::Vec3 v) {
+    char text[96];
+    std::snprintf(text, sizeof text, "(%a %a %a)", v.x, v.y, v.z);
+    return text;
+}
+
+inline engine::PhysicsWorld& physicsOf(TestWorld& w) {
+    return w.world.service<engine::PhysicsWorld>();
+}
 
 /// The bundled content's zombie template (content/templates/Zombie.json, written by
 /// scripts/content_zombies.py from the same code as the levels' zombies), loaded into `world`'s

@@ -357,3 +357,78 @@ TEST(GameObject, ComponentsKeepTheOrderTheyCameIn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GameObject, TheWorldNamesTheTransformsThatChangedOrSaysItCannot) {
+    struct Case {
+        const char* name;
+        // Makes the changes, returns the objects expected in the list (in order, repeats kept).
+        std::function<std::vector<const GameObject*>(test::TestWorld&, GameObject&, GameObject&)>
+            change;
+        bool whole = true;
+        std::size_t room = 8;
+    };
+    using Objects = std::vector<const GameObject*>;
+    const Case cases[] = {
+        {"nothing", [](auto&, auto&, auto&) { return Objects{}; }},
+        {"a move and a turn",
+         [](auto&, GameObject& a, GameObject& b) {
+             a.transform().setPosition({1.0f, 0.0f, 0.0f});
+             b.transform().setLocalRotation(glm::angleAxis(1.0f, engine::Vec3(0.0f, 1.0f, 0.0f)));
+             a.transform().setLocalScale(engine::Vec3(2.0f));
+             return Objects{&a, &b, &a};
+         }},
+        {"values written as they were",
+         [](auto&, GameObject& a, GameObject&) {
+             a.transform().setLocalPosition(a.transform().localPosition());
+             a.setLayer(a.layer());
+             return Objects{};
+         }},
+        {"a layer",
+         [](auto&, GameObject& a, auto&) {
+             a.setLayer(4);
+             return Objects{&a};
+         }},
+        {"a new parent",
+         [](auto&, GameObject& a, GameObject& b) {
+             b.transform().setParent(&a.transform(), false);
+             return Objects{&b};
+         }},
+        {"more than the room",
+         [](auto&, GameObject& a, auto&) {
+             for (int i = 1; i <= 3; ++i) {
+                 a.transform().setPosition({static_cast<float>(i), 0.0f, 0.0f});
+             }
+             return Objects{&a, &a};
+         },
+         false, 2},
+        {"something destroyed",
+         [](test::TestWorld& w, GameObject& a, auto&) {
+             a.transform().setPosition({1.0f, 0.0f, 0.0f});
+             w.world.destroy(w.object("doomed"));
+             w.frames(1);
+             return Objects{&a};
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestWorld w;
+        GameObject& a = w.object("a");
+        GameObject& b = w.object("b");
+        std::vector<const engine::Transform*> changed;
+        EXPECT_FALSE(w.world.takeTransformChanges(changed, c.room)) << "nobody asked for them";
+        const Objects expected = c.change(w, a, b);
+        EXPECT_EQ(w.world.takeTransformChanges(changed, c.room), c.whole);
+        Objects listed;
+        for (const engine::Transform* t : changed) {
+            listed.push_back(&t->gameObject());
+        }
+        EXPECT_EQ(listed, expected);
+        EXPECT_TRUE(w.world.takeTransformChanges(changed, c.room)) << "and the next list is whole";
+        EXPECT_TRUE(changed.empty());
+    }
+}
+
+}  // namespace

@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,18 +10,10 @@
 namespace {
 
 using engine::Vec3;
+using test::exact;
+using test::physicsOf;
 using test::ZombieFixture;
 using Zombie = ZombieFixture::Zombie;
-
-std::string exact(Vec3 v) {
-    char text[96];
-    std::snprintf(text, sizeof text, "(%a %a %a)", v.x, v.y, v.z);
-    return text;
-}
-
-engine::PhysicsWorld& physicsOf(test::TestWorld& w) {
-    return w.world.service<engine::PhysicsWorld>();
-}
 
 /// A small crowd of the content's zombies walking their points near each other, as a level has
 /// them, in a world with or without carriers.
