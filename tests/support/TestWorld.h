@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/World.h"
+#include "engine/core/WorldDigest.h"
 
 namespace test {
 
@@ -27,5 +29,15 @@ class TestWorld {
 
     engine::World world;
 };
+
+/// Whether two fresh worlds, one set up by `first` and one by `second`, take equal digests.
+inline bool digestsAlike(const std::function<void(engine::World&)>& first,
+                         const std::function<void(engine::World&)>& second) {
+    TestWorld a;
+    TestWorld b;
+    first(a.world);
+    second(b.world);
+    return engine::WorldDigest().take(a.world) == engine::WorldDigest().take(b.world);
+}
 
 }  // namespace test

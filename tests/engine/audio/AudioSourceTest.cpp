@@ -4,7 +4,6 @@
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/World.h"
-#include "engine/core/WorldDigest.h"
 #include "engine/scene/Instantiate.h"
 #include "engine/scene/SceneBuilder.h"
 #include "engine/scene/SceneFile.h"
@@ -280,13 +279,9 @@ TEST(AudioSource, TheWorldDigestTellsClipNamesApart) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.first ? c.first : "(none)") + " / " + c.second);
-        test::TestWorld first;
-        test::TestWorld second;
-        buildDoor(first.world, c.first);
-        buildDoor(second.world, c.second);
-        EXPECT_EQ(
-            engine::WorldDigest().take(first.world) == engine::WorldDigest().take(second.world),
-            c.same);
+        EXPECT_EQ(test::digestsAlike([&](engine::World& w) { buildDoor(w, c.first); },
+                                     [&](engine::World& w) { buildDoor(w, c.second); }),
+                  c.same);
     }
 }
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/GameObject.h"
-#include "engine/core/WorldDigest.h"
 #include "engine/scene/Instantiate.h"
 #include "engine/scene/SceneBuilder.h"
 #include "engine/scene/SceneFile.h"
@@ -158,13 +157,9 @@ TEST(HitReceiver, TheWorldDigestTellsForwardedOperationsApart) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.first ? c.first : "(default)") + " / " + c.second);
-        test::TestWorld first;
-        test::TestWorld second;
-        buildForwarders(first.world, c.first);
-        buildForwarders(second.world, c.second);
-        EXPECT_EQ(
-            engine::WorldDigest().take(first.world) == engine::WorldDigest().take(second.world),
-            c.same);
+        EXPECT_EQ(test::digestsAlike([&](engine::World& w) { buildForwarders(w, c.first); },
+                                     [&](engine::World& w) { buildForwarders(w, c.second); }),
+                  c.same);
     }
 }
 
