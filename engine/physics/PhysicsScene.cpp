@@ -1089,6 +1089,16 @@ void PhysicsScene::noteColliderSynced(SyncEntry& entry, const ColliderProxy& pro
     std::copy(fields.begin(), fields.end(), entry.values + 3);
 }
 
+// Whether the scales from `transform` up to the root multiply to exactly 1, in the order
+// Collider::poseOf multiplies them.
+bool PhysicsScene::chainScaleIsOne(const Transform& transform) {
+    Vec3 scale(1.0f);
+    for (const Transform* t = &transform; t; t = t->parent()) {
+        scale *= t->localScale();
+    }
+    return scale == Vec3(1.0f);
+}
+
 // A carrier's entry, beside the bodies' and colliders' ones: the walk in syncChanged meets one per
 // carrier, and inlines these.
 bool PhysicsScene::carrierHolds(const SyncEntry& entry, std::uint64_t version, float stepSeconds) {
@@ -1238,20 +1248,36 @@ bool PhysicsScene::visitEntry(SyncEntry& entry, float stepSeconds, const Transfo
     const std::uint64_t own =
         entry.transform == bodyTransform ? bodyVersion : entry.transform->chainVersion();
     const std::uint64_t version = own + (entry.rides ? bodyVersion : 0);
+    const bool onBodyObject = entry.transform == bodyTransform && entry.rides;
+    if (onBodyObject && fieldsHeld_ && entry.valuesCurrent && entry.placed && !entry.trigger &&
+        entry.unitScale && layerMask(entry.transform->gameObject().layer()) == entry.layerBit &&
+        chainScaleIsOne(*entry.transform)) {
+        // A hit part's collider, posed in its body's frame by its center times the chain's scale:
+        // with no field written and that scale as it was, the pose holds (as childPoseHolds
+        // would find), and neither the collider nor its proxy need be read. The proxy's own
+        // seen version lags the entry's; only a sync that poses the collider again reads it,
+        // and it then poses it as it is.
+        entry.changed = version != entry.seenVersion;
+        entry.seenVersion = version;
+        return true;
+    }
     entry.changed = !colliderHolds(entry, version);
     if (!entry.changed) {
         return true;
     }
     ColliderProxy& proxy = *static_cast<ColliderProxy*>(entry.proxy);
     if (proxy.pending) {
+        entry.valuesCurrent = false;
         return false;
     }
-    if (entry.transform == bodyTransform && entry.rides && childPoseHolds(entry, proxy)) {
+    if (onBodyObject && childPoseHolds(entry, proxy)) {
         proxy.seenVersion = version;
     } else {
         syncCollider(proxy, false, version);
     }
     noteColliderSynced(entry, proxy);
+    entry.valuesCurrent = true;
+    entry.unitScale = onBodyObject && chainScaleIsOne(*entry.transform);
     return !kTrack || colliderHolds(entry, version);
 }
 
@@ -1276,10 +1302,10 @@ void PhysicsScene::syncChanged(float stepSeconds) {
     // sync the same entries in the same order.
     const bool changesWhole = world_.takeTransformChanges(transformChanges_, changeRoom());
     const std::uint64_t fieldWrites = physicsFieldWriteCount();
-    const bool fieldsHeld = fieldWrites == seenFieldWrites_;
+    fieldsHeld_ = shortcuts_ && fieldWrites == seenFieldWrites_;
     seenFieldWrites_ = fieldWrites;
     const bool inPart = !rebuilt && orderWalkableInPart_ && unsettledWhole_ && changesWhole &&
-                        fieldsHeld && gatherVisits();
+                        fieldsHeld_ && gatherVisits();
     walking_ = true;
     if (inPart) {
         walkVisits(stepSeconds);
@@ -1375,16 +1401,19 @@ void PhysicsScene::walkAll(float stepSeconds) {
         if (i + 3 * kAhead < count) {
             const SyncEntry& ahead = syncOrder_[i + 3 * kAhead];
             prefetchRange(ahead.transform, ahead.transform + 1);
-            prefetch(ahead.component);
-            if (ahead.changed) {
-                if (ahead.body) {
-                    prefetch(ahead.proxy);
-                    prefetch(static_cast<const char*>(ahead.proxy) + 64);
-                } else {
-                    const auto* proxy = static_cast<const ColliderProxy*>(ahead.proxy);
-                    prefetch(&proxy->dims);
-                    prefetch(&proxy->pose);
-                }
+            // A hit part's collider that its entry alone answers for needs nothing more.
+            const bool entryAnswers =
+                fieldsHeld_ && ahead.rides && ahead.valuesCurrent && ahead.unitScale;
+            if (!entryAnswers) {
+                prefetch(ahead.component);
+            }
+            if (ahead.changed && ahead.body) {
+                prefetch(ahead.proxy);
+                prefetch(static_cast<const char*>(ahead.proxy) + 64);
+            } else if (ahead.changed && !entryAnswers) {
+                const auto* proxy = static_cast<const ColliderProxy*>(ahead.proxy);
+                prefetch(&proxy->dims);
+                prefetch(&proxy->pose);
             }
         }
         if (i + 2 * kAhead < count) {

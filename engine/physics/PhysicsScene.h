@@ -235,6 +235,12 @@ struct SyncEntry {
     bool freezeRotation : 1 = false;
     /// Body: a carrier (no component; its transform is the carrier's frame).
     bool carrier : 1 = false;
+    /// Collider: the values were noted by the walk from what the collider and its proxy had
+    /// then, so that while no physics field is written they stand for the collider's fields.
+    bool valuesCurrent : 1 = false;
+    /// Collider on its body's own object: the scales from its object up to the root multiplied
+    /// to exactly 1 when its proxy was last posed.
+    bool unitScale : 1 = false;
 };
 static_assert(sizeof(SyncEntry) <= 64, "an entry fills at most one cache line");
 
@@ -301,6 +307,8 @@ class PhysicsScene {
     }
     std::size_t lastSyncLooks() const { return lastSyncLooks_; }
     std::size_t syncEntries() const { return syncOrder_.size(); }
+    bool syncShortcuts() const { return shortcuts_; }
+    void setSyncShortcuts(bool on) { shortcuts_ = on; }
     bool carrying() const { return carrying_; }
     /// Off: every carried body gets a Bullet body of its own at once, and none joins a carrier.
     void setCarrying(bool on);
@@ -371,6 +379,7 @@ class PhysicsScene {
     /// Whether a collider whose entry no longer holds only because its transforms moved keeps
     /// the pose it has in its body's compound.
     static bool childPoseHolds(const SyncEntry& entry, const ColliderProxy& proxy);
+    static bool chainScaleIsOne(const Transform& transform);
     /// Whether the collider's fields and layer are as its last sync left them (its transforms
     /// aside).
     static bool fieldsAsSynced(const ColliderProxy& proxy);
@@ -513,6 +522,9 @@ class PhysicsScene {
     std::vector<std::uint32_t> visits_;
     std::size_t lastSyncLooks_ = 0;
     std::uint64_t seenFieldWrites_ = 0;
+    // No physics field was written since the last walk (this walk's and the last one's counts).
+    bool fieldsHeld_ = false;
+    bool shortcuts_ = true;
     // The registered types of the scene's bodies and colliders, to know them among an object's
     // components.
     const ComponentType* bodyType_ = nullptr;

@@ -79,6 +79,14 @@ std::size_t PhysicsWorld::carrierCount() const {
     return scene_->carrierCount();
 }
 
+bool PhysicsWorld::syncShortcuts() const {
+    return scene_->syncShortcuts();
+}
+
+void PhysicsWorld::setSyncShortcuts(bool on) {
+    scene_->setSyncShortcuts(on);
+}
+
 std::size_t PhysicsWorld::lastSyncLooks() const {
     return scene_->lastSyncLooks();
 }

@@ -132,6 +132,11 @@ class PhysicsWorld final : public Service {
     /// stands still costs next to nothing.
     std::size_t lastSyncLooks() const;
     std::size_t syncEntries() const;
+    /// Off: every step's sync looks at every body and collider and reads all of each, as if a
+    /// physics field had just been written (the answers are the same; it is slower). On by
+    /// default.
+    bool syncShortcuts() const;
+    void setSyncShortcuts(bool on);
 
     void physicsStep(float stepSeconds) override;
     void sceneLoaded(SceneId scene) override;

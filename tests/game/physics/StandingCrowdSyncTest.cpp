@@ -24,20 +24,16 @@ constexpr int kOtherLayer = 9;
 
 /// Four standing zombies (two close together, as a group stands) on the fixture's floor.
 struct StandingCrowd {
-    explicit StandingCrowd(bool looksAtEverything) : looksAtEverything(looksAtEverything) {
+    explicit StandingCrowd(bool looksAtEverything, bool carriers = true) {
+        physicsOf(w).setSyncShortcuts(!looksAtEverything);
+        physicsOf(w).setKinematicCarriers(carriers);
         for (const Vec3& at : {Vec3(0.0f, 0.0f, 0.0f), Vec3(0.8f, 0.0f, 0.3f),
                                Vec3(4.0f, 0.0f, -2.0f), Vec3(-3.0f, 0.0f, 2.0f)}) {
             zombies.push_back(f.zombie({.position = at, .aiState = AiState::Dummy, .health = 10}));
         }
     }
 
-    void frame() {
-        if (looksAtEverything) {
-            // Something destroyed since the last sync: the world cannot name what changed.
-            w.world.destroy(w.object("scratch"));
-        }
-        w.frames(1);
-    }
+    void frame() { w.frames(1); }
 
     /// What rays see of every part of every zombie (from two sides, with and without the other
     /// layer, triggers included or not), and where each part is, bit for bit.
@@ -75,7 +71,6 @@ struct StandingCrowd {
                exact(found->normal);
     }
 
-    bool looksAtEverything;
     test::TestWorld w;
     ZombieFixture f{w};
     std::vector<Zombie> zombies;
@@ -95,6 +90,23 @@ TEST(StandingCrowdSync, EveryChangeToAStandingCrowdIsSeenAsByASyncThatLooksAtEve
         {"a zombie walks away",
          [&](StandingCrowd& c) {
              zombie(c).root->transform().setPosition(zombie(c).position() + Vec3(2.0f, 0, 1.0f));
+         }},
+        {"a zombie grows",
+         [&](StandingCrowd& c) { zombie(c).root->transform().setLocalScale(Vec3(1.25f)); }},
+        {"a zombie grows and shrinks back",
+         [&](StandingCrowd& c) {
+             zombie(c).root->transform().setLocalScale(Vec3(1.25f));
+             c.frame();
+             zombie(c).root->transform().setLocalScale(Vec3(1.0f));
+             zombie(c).root->transform().setPosition(zombie(c).position() + Vec3(0.2f, 0, 0));
+         }},
+        {"its body object is mirrored, a collider off its axis",
+         [&](StandingCrowd& c) {
+             zombie(c).spine->getComponent<engine::Collider>()->center = Vec3(0.0f, 0.1f, 0.3f);
+             for (int i = 0; i < 5; ++i) {
+                 c.frame();
+             }
+             zombie(c).body->transform().setLocalScale(Vec3(1.0f, 1.0f, -1.0f));
          }},
         {"a zombie turns",
          [&](StandingCrowd& c) {
@@ -158,27 +170,36 @@ TEST(StandingCrowdSync, EveryChangeToAStandingCrowdIsSeenAsByASyncThatLooksAtEve
              }
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        StandingCrowd inPart(false);
-        StandingCrowd whole(true);
-        for (int i = 0; i < 20; ++i) {
-            inPart.frame();
-            whole.frame();
-        }
-        ASSERT_EQ(physicsOf(inPart.w).lastSyncLooks(), 0u) << "a crowd standing still";
-        ASSERT_EQ(physicsOf(whole.w).lastSyncLooks(), physicsOf(whole.w).syncEntries());
-        const std::vector<std::string> before = inPart.seen();
-        ASSERT_EQ(before, whole.seen());
+    for (const bool carriers : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(carriers ? "carried" : "every part a body of its own");
+            StandingCrowd inPart(false, carriers);
+            StandingCrowd whole(true, carriers);
+            // The zombie walks a few steps first, as most of a crowd does, then stands.
+            for (int i = 0; i < 25; ++i) {
+                for (StandingCrowd* crowd : {&inPart, &whole}) {
+                    if (i < 5) {
+                        Zombie& z = zombie(*crowd);
+                        z.root->transform().setPosition(z.position() + Vec3(0.02f, 0, 0.01f));
+                    }
+                    crowd->frame();
+                }
+            }
+            ASSERT_EQ(physicsOf(inPart.w).lastSyncLooks(), 0u) << "a crowd standing still";
+            ASSERT_EQ(physicsOf(whole.w).lastSyncLooks(), physicsOf(whole.w).syncEntries());
+            const std::vector<std::string> before = inPart.seen();
+            ASSERT_EQ(before, whole.seen());
 
-        c.change(inPart);
-        c.change(whole);
-        for (int i = 0; i < 40; ++i) {
-            inPart.frame();
-            whole.frame();
-            ASSERT_EQ(inPart.seen(), whole.seen()) << "frame " << i;
+            c.change(inPart);
+            c.change(whole);
+            for (int i = 0; i < 40; ++i) {
+                inPart.frame();
+                whole.frame();
+                ASSERT_EQ(inPart.seen(), whole.seen()) << "frame " << i;
+            }
+            EXPECT_NE(inPart.seen(), before) << "the change shows";
         }
-        EXPECT_NE(inPart.seen(), before) << "the change shows";
     }
 }
 
