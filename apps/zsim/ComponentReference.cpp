@@ -68,7 +68,7 @@ std::string valueText(const FieldType& type, const void* value) {
         case FieldKind::String: {
             // Quoted as in a scene file; a bar would end the table's cell.
             std::string text = "\"";
-            for (const char c : *static_cast<const std::string*>(value)) {
+            for (const char c : type.textGet(value)) {
                 text += c == '"'    ? "\\\""
                         : c == '\\' ? "\\\\"
                         : c == '\n' ? "\\n"

@@ -81,7 +81,7 @@ nlohmann::json leafValue(const engine::FieldType& type, const void* at) {
         case engine::FieldKind::Float:
             return *static_cast<const float*>(at);
         case engine::FieldKind::String:
-            return *static_cast<const std::string*>(at);
+            return std::string(type.textGet(at));
         case engine::FieldKind::Vec3: {
             const auto& v = *static_cast<const engine::Vec3*>(at);
             return {rounded(v.x), rounded(v.y), rounded(v.z)};

@@ -1,18 +1,18 @@
 #pragma once
 
-#include <string>
-
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/SharedText.h"
 
 namespace engine {
 
 /// A sound: a name and a length. Nothing is decoded or heard; a source playing a clip counts its
-/// length down. A clip with an empty name is none. Scene members: "name", "length" (seconds).
+/// length down. A clip with an empty name is none. Scene members: "name" (a string; the copies of
+/// a template's clip share the one text), "length" (seconds).
 struct AudioClip {
-    std::string name;
+    SharedText name;
     float lengthSeconds = 0.0f;
 
-    bool isNone() const { return name.empty(); }
+    bool isNone() const { return name.view().empty(); }
     friend bool operator==(const AudioClip&, const AudioClip&) = default;
 };
 

@@ -44,7 +44,7 @@ bool AudioSource::canStart(const AudioClip& what) {
         world().log().warning(
             fmt::format("AudioSource on '{}': cannot play \"{}\" while disabled "
                         "or inactive",
-                        gameObject().name(), what.name));
+                        gameObject().name(), what.name.view()));
         return false;
     }
     return true;
@@ -56,7 +56,7 @@ void AudioSource::play() {
     }
     playing_ = true;
     timeSeconds_ = 0.0f;
-    world().service<AudioSystem>().started(*this, clip.name.c_str());
+    world().service<AudioSystem>().started(*this, clip.name.str().c_str());
 }
 
 void AudioSource::playOneShot(const AudioClip& oneShot, float volumeScale) {
@@ -68,7 +68,7 @@ void AudioSource::playOneShot(const AudioClip& oneShot, float volumeScale) {
     }
     oneShots_->push_back({oneShot, std::max(oneShot.lengthSeconds, 0.0f),
                           std::clamp(volumeScale, 0.0f, 1.0f) * effectiveVolume()});
-    world().service<AudioSystem>().started(*this, oneShot.name.c_str());
+    world().service<AudioSystem>().started(*this, oneShot.name.str().c_str());
 }
 
 void AudioSource::stop() {

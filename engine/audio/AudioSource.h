@@ -59,12 +59,13 @@ class AudioSource : public Component {
 
     bool canStart(const AudioClip& what);
 
-    // Laid out so that a source takes two cache lines: a crowd has one per zombie.
+    static constexpr std::uint32_t kNotBusy = UINT32_MAX;
+
+    // Laid out so that a source takes 80 bytes: a crowd has one per zombie.
     bool playing_ = false;
-    // In AudioSystem's list of sources with something playing, at `busyIndex_`.
-    bool busy_ = false;
     float timeSeconds_ = 0.0f;
-    std::uint32_t busyIndex_ = 0;
+    // Its place in AudioSystem's list of sources with something playing, or kNotBusy.
+    std::uint32_t busyIndex_ = kNotBusy;
     // Made with the first one-shot: most sources never play one.
     std::unique_ptr<std::vector<Voice>> oneShots_;
 };

@@ -26,7 +26,7 @@ void AudioSystem::afterUpdate(float /*deltaSeconds*/) {
             source->busyIndex_ = static_cast<std::uint32_t>(kept);
             busy_[kept++] = source;
         } else {
-            source->busy_ = false;
+            source->busyIndex_ = AudioSource::kNotBusy;
         }
     }
     busy_.resize(kept);
@@ -39,17 +39,16 @@ void AudioSystem::add(AudioSource& /*source*/) {
 void AudioSystem::remove(AudioSource& source) {
     assert(count_ > 0);
     --count_;
-    if (source.busy_) {
+    if (source.busyIndex_ != AudioSource::kNotBusy) {
         assert(busy_[source.busyIndex_] == &source);
         busy_[source.busyIndex_] = nullptr;
-        source.busy_ = false;
+        source.busyIndex_ = AudioSource::kNotBusy;
     }
 }
 
 void AudioSystem::started(AudioSource& source, const char* clipName) {
     ++playsStarted_;
-    if (!source.busy_) {
-        source.busy_ = true;
+    if (source.busyIndex_ == AudioSource::kNotBusy) {
         source.busyIndex_ = static_cast<std::uint32_t>(busy_.size());
         busy_.push_back(&source);
     }

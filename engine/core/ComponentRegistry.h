@@ -62,6 +62,10 @@ struct FieldType {
     /// Leaf kinds: copies a value of this type from `src` to `dst`. A list that sets it is copied
     /// whole by it (SharedList: its copies share the items until written).
     void (*assign)(void* dst, const void* src) = nullptr;
+    /// String: the text a field holds and how to set it, whichever type keeps it (a std::string,
+    /// or a SharedText for a text every copy of a template repeats).
+    std::string_view (*textGet)(const void* field) = nullptr;
+    void (*textSet)(void* field, std::string_view text) = nullptr;
     /// Enum: the names and numbers a scene may use, and access to the stored number.
     std::vector<std::pair<std::string, int>> enumValues;
     int (*enumGet)(const void* field) = nullptr;
@@ -127,7 +131,16 @@ struct FieldTraits<float> {
 };
 template <>
 struct FieldTraits<std::string> {
-    static FieldType describe() { return detail::leaf<std::string>(FieldKind::String); }
+    static FieldType describe() {
+        FieldType t = detail::leaf<std::string>(FieldKind::String);
+        t.textGet = [](const void* f) -> std::string_view {
+            return *static_cast<const std::string*>(f);
+        };
+        t.textSet = [](void* f, std::string_view text) {
+            static_cast<std::string*>(f)->assign(text);
+        };
+        return t;
+    }
 };
 template <>
 struct FieldTraits<Vec3> {

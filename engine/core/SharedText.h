@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/ComponentRegistry.h"
+
 namespace engine {
 
 namespace detail {
@@ -21,10 +23,14 @@ class SharedText {
     /// The empty text (it takes no entry).
     SharedText() = default;
     explicit SharedText(std::string_view text);
+    /// From a literal, so that a struct holding a shared text takes one in its braces.
+    SharedText(const char* text) : SharedText(std::string_view(text)) {}
     SharedText(const SharedText& other);
     SharedText(SharedText&& other) noexcept : entry_(other.entry_) { other.entry_ = nullptr; }
     SharedText& operator=(const SharedText& other);
     SharedText& operator=(SharedText&& other) noexcept;
+    SharedText& operator=(std::string_view text) { return *this = SharedText(text); }
+    SharedText& operator=(const char* text) { return *this = SharedText(text); }
     ~SharedText();
 
     const std::string& str() const;
@@ -35,6 +41,7 @@ class SharedText {
         return a.entry_ == b.entry_;
     }
     friend bool operator==(const SharedText& a, std::string_view b) { return a.view() == b; }
+    friend bool operator==(const SharedText& a, const char* b) { return a.view() == b; }
 
     /// Distinct texts held anywhere in the process, for tests of the sharing.
     static std::size_t distinctTexts();
@@ -43,6 +50,18 @@ class SharedText {
     void release() noexcept;
 
     detail::SharedTextEntry* entry_ = nullptr;
+};
+
+/// A shared text registers as a string field: scenes, copies, the digest and the tools that list
+/// fields see its characters as they would a std::string's.
+template <>
+struct FieldTraits<SharedText> {
+    static FieldType describe() {
+        FieldType t = detail::leaf<SharedText>(FieldKind::String);
+        t.textGet = [](const void* f) { return static_cast<const SharedText*>(f)->view(); };
+        t.textSet = [](void* f, std::string_view text) { *static_cast<SharedText*>(f) = text; };
+        return t;
+    }
 };
 
 /// Two shared texts held together, such as an object's name and tag: the process keeps one entry

@@ -58,7 +58,7 @@ void field(Hasher& h, const FieldType& type, const void* at) {
             h.number(*static_cast<const float*>(at));
             break;
         case FieldKind::String:
-            h.text(*static_cast<const std::string*>(at));
+            h.text(type.textGet(at));
             break;
         case FieldKind::Vec3:
             h.vec(*static_cast<const Vec3*>(at));

@@ -139,7 +139,7 @@ void SceneBuilder::apply(const FieldType& type, void* field,
             *static_cast<float*>(field) = std::get<float>(data);
             return;
         case FieldKind::String:
-            *static_cast<std::string*>(field) = std::get<std::string>(data);
+            type.textSet(field, std::get<std::string>(data));
             return;
         case FieldKind::Vec3:
             *static_cast<Vec3*>(field) = std::get<Vec3>(data);

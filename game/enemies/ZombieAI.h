@@ -148,7 +148,7 @@ class ZombieAI : public engine::Component {
   private:
     engine::ParamId animParams_[kAnimParams];
     // Makes the object a whole number of cache lines (see the first fields).
-    std::byte linePad_[24] = {};
+    std::byte linePad_[48] = {};
 
   public:
     void onCreate() override;

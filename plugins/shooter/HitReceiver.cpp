@@ -15,7 +15,7 @@ const engine::Registration<HitReceiver> registration("HitReceiver", [](auto& t) 
 
 void HitReceiver::receiveAttack(const Damage& damage) {
     if (engine::Component* target = forwardTo.get()) {
-        world().callOperation(*target, forwardOperation, engine::Value{damage.damageValue});
+        world().callOperation(*target, forwardOperation.view(), engine::Value{damage.damageValue});
         return;
     }
     for (engine::Transform* at = &transform(); at; at = at->parent()) {

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <string>
-
 #include "engine/core/Component.h"
+#include "engine/core/SharedText.h"
 #include "plugins/shooter/Damage.h"
 
 namespace shooter {
@@ -15,11 +14,12 @@ namespace shooter {
 /// A receiver may instead hand every attack on to a component of the game: with `forwardTo`
 /// set, each attack becomes a call of the operation `forwardOperation` (one that takes an int)
 /// with the attack's damage value on that component, and the framework's own handling is
-/// skipped. Scene fields: "forwardTo", "forwardOperation".
+/// skipped. Scene fields: "forwardTo", "forwardOperation" (a string; every copy of a template
+/// shares the one text, as a crowd's receivers all name the same operation).
 class HitReceiver : public engine::Component {
   public:
     engine::Ref<engine::Component> forwardTo;
-    std::string forwardOperation = "Damage";
+    engine::SharedText forwardOperation{"Damage"};
 
     /// Delivers one attack to this body part.
     virtual void receiveAttack(const Damage& damage);

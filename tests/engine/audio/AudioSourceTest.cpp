@@ -4,6 +4,8 @@
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/World.h"
+#include "engine/core/WorldDigest.h"
+#include "engine/scene/Instantiate.h"
 #include "engine/scene/SceneBuilder.h"
 #include "engine/scene/SceneFile.h"
 #include "tests/support/TestWorld.h"
@@ -206,6 +208,86 @@ TEST(AudioSource, ClipsLoadFromSceneFiles) {
     EXPECT_EQ(source.clip, (engine::AudioClip{"creak", 1.5f}));
     EXPECT_TRUE(source.isPlaying()) << "play on awake is the default";
     EXPECT_FLOAT_EQ(source.effectiveVolume(), 1.0f) << "volume is clamped to 1";
+}
+
+/// A door whose source plays `clipName` (left out of the scene when null) when asked.
+engine::AudioSource& buildDoor(engine::World& world, const char* clipName) {
+    std::string clip = R"({"length": 1.5)";
+    if (clipName) {
+        clip += std::string(R"(, "name": ")") + clipName + '"';
+    }
+    const auto file = engine::SceneFile::parse(
+        R"({"objects": [{"id": "door", "components": [{"type": "AudioSource", "fields": {"clip": )" +
+            clip + R"(}, "playOnAwake": false}}]}]})",
+        "door.json");
+    return *engine::SceneBuilder::build(world, file, world.currentScene())[0]
+                ->getComponent<engine::AudioSource>();
+}
+
+/// The clip's name as the field registry reads and writes it.
+const engine::FieldMember& clipNameMember() {
+    const engine::FieldInfo* clip = engine::componentType<engine::AudioSource>().field("clip");
+    EXPECT_NE(clip, nullptr);
+    const engine::FieldMember* name = clip->type->member("name");
+    EXPECT_NE(name, nullptr);
+    EXPECT_EQ(name->type->kind, engine::FieldKind::String) << "scenes give it as a string";
+    return *name;
+}
+
+std::string clipNameOf(engine::AudioSource& source) {
+    const engine::FieldMember& name = clipNameMember();
+    return std::string(name.type->textGet(name.in(&source.clip)));
+}
+
+TEST(AudioSource, EachSourceKeepsItsOwnClipNameThroughCopiesAndChanges) {
+    test::TestWorld w;
+    auto& audio = w.world.service<engine::AudioSystem>();
+    audio.setLogPlays(true);
+    auto& door = buildDoor(w.world, "creak");
+    auto& copy = *engine::instantiate(door.gameObject()).getComponent<engine::AudioSource>();
+    EXPECT_EQ(clipNameOf(copy), "creak") << "a copy takes the source's clip";
+    EXPECT_EQ(copy.clip, door.clip);
+
+    // Renamed through the registry on the copy: the door keeps its own clip.
+    const engine::FieldMember& name = clipNameMember();
+    name.type->textSet(name.in(&copy.clip), "slam");
+    EXPECT_EQ(clipNameOf(copy), "slam");
+    EXPECT_EQ(clipNameOf(door), "creak");
+    EXPECT_FALSE(copy.clip == door.clip);
+    copy.play();
+    door.play();
+    EXPECT_EQ(w.log().count("audio: 'slam' on 'door'"), 1u);
+    EXPECT_EQ(w.log().count("audio: 'creak' on 'door'"), 1u);
+
+    // A clip emptied at run time is none again.
+    name.type->textSet(name.in(&copy.clip), "");
+    copy.stop();
+    copy.play();
+    EXPECT_FALSE(copy.isPlaying());
+    EXPECT_EQ(audio.playsStarted(), 2u);
+}
+
+TEST(AudioSource, TheWorldDigestTellsClipNamesApart) {
+    struct Case {
+        const char* first;
+        const char* second;
+        bool same;
+    };
+    const Case cases[] = {
+        {nullptr, "", true},  // no name is the empty one
+        {"creak", "creak", true}, {"creak", "slam", false},
+        {"", "creak", false},     {"creak", "creaks", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first ? c.first : "(none)") + " / " + c.second);
+        test::TestWorld first;
+        test::TestWorld second;
+        buildDoor(first.world, c.first);
+        buildDoor(second.world, c.second);
+        EXPECT_EQ(
+            engine::WorldDigest().take(first.world) == engine::WorldDigest().take(second.world),
+            c.same);
+    }
 }
 
 }  // namespace
