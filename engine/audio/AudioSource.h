@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/core/BlockPool.h"
 #include "engine/core/Component.h"
 
 namespace engine {
@@ -20,6 +21,18 @@ namespace engine {
 /// enabled and active again (such requests are written to the log as warnings).
 class AudioSource : public Component {
   public:
+    // Carved among the 112-byte blocks sources had until they shrank: a walking crowd's frame
+    // is tuned to where its components lie (in a class of their own, beside the colliders, it
+    // measured a tenth slower).
+    static void* operator new(std::size_t size) {
+        return size < kPlacedAmong ? block_pool::allocateAmong(size, kPlacedAmong)
+                                   : block_pool::allocate(size);
+    }
+    static void operator delete(void* block, std::size_t size) noexcept {
+        size < kPlacedAmong ? block_pool::releaseAmong(block, size)
+                            : block_pool::release(block, size);
+    }
+
     AudioClip clip;
     float volume = 1.0f;
     bool loop = false;
@@ -60,6 +73,7 @@ class AudioSource : public Component {
     bool canStart(const AudioClip& what);
 
     static constexpr std::uint32_t kNotBusy = UINT32_MAX;
+    static constexpr std::size_t kPlacedAmong = 112;
 
     // Laid out so that a source takes 80 bytes: a crowd has one per zombie.
     bool playing_ = false;

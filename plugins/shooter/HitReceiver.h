@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/BlockPool.h"
 #include "engine/core/Component.h"
 #include "engine/core/SharedText.h"
 #include "plugins/shooter/Damage.h"
@@ -18,11 +19,25 @@ namespace shooter {
 /// shares the one text, as a crowd's receivers all name the same operation).
 class HitReceiver : public engine::Component {
   public:
+    // Carved among the 112-byte blocks receivers had until they shrank: a walking crowd's frame
+    // is tuned to where its components lie.
+    static void* operator new(std::size_t size) {
+        return size < kPlacedAmong ? engine::block_pool::allocateAmong(size, kPlacedAmong)
+                                   : engine::block_pool::allocate(size);
+    }
+    static void operator delete(void* block, std::size_t size) noexcept {
+        size < kPlacedAmong ? engine::block_pool::releaseAmong(block, size)
+                            : engine::block_pool::release(block, size);
+    }
+
     engine::Ref<engine::Component> forwardTo;
     engine::SharedText forwardOperation{"Damage"};
 
     /// Delivers one attack to this body part.
     virtual void receiveAttack(const Damage& damage);
+
+  private:
+    static constexpr std::size_t kPlacedAmong = 112;
 };
 
 }  // namespace shooter
