@@ -25,12 +25,10 @@ class AudioSource : public Component {
     // is tuned to where its components lie (in a class of their own, beside the colliders, it
     // measured a tenth slower).
     static void* operator new(std::size_t size) {
-        return size < kPlacedAmong ? block_pool::allocateAmong(size, kPlacedAmong)
-                                   : block_pool::allocate(size);
+        return block_pool::allocateAmong(size, kPlacedAmong);
     }
     static void operator delete(void* block, std::size_t size) noexcept {
-        size < kPlacedAmong ? block_pool::releaseAmong(block, size)
-                            : block_pool::release(block, size);
+        block_pool::releaseAmong(block, size, kPlacedAmong);
     }
 
     AudioClip clip;

@@ -142,13 +142,22 @@ void* allocate(std::size_t size) {
     return carve(p, sizeClass, blockBytes, blockBytes);
 }
 
+namespace {
+
+// Whether a block of `size` is carved among the `among`-byte class's blocks, or comes from its
+// own class. A class of whole lines keeps its blocks on lines: nothing is carved among them.
+bool carvedAmong(std::size_t size, std::size_t among) {
+    return kPooling && size != 0 && among <= kLargest && size < among &&
+           ((classIndex(among) + 1) * kGrain) % kLineBytes != 0;
+}
+
+}  // namespace
+
 void* allocateAmong(std::size_t size, std::size_t among) {
-    const std::size_t hostBytes = (classIndex(among) + 1) * kGrain;
-    // A class of whole lines keeps its blocks on lines: nothing is carved among them.
-    if (!kPooling || size == 0 || among > kLargest || among <= size ||
-        hostBytes % kLineBytes == 0) {
+    if (!carvedAmong(size, among)) {
         return allocate(size);
     }
+    const std::size_t hostBytes = (classIndex(among) + 1) * kGrain;
     const std::size_t index = classIndex(size);
     Pools& p = pools();
     const std::lock_guard lock(p.mutex);
@@ -187,7 +196,11 @@ void release(void* block, std::size_t size) noexcept {
              [](Pools& p, std::size_t index) -> FreeBlock*& { return p.classes[index].free; });
 }
 
-void releaseAmong(void* block, std::size_t size) noexcept {
+void releaseAmong(void* block, std::size_t size, std::size_t among) noexcept {
+    if (!carvedAmong(size, among)) {
+        release(block, size);
+        return;
+    }
     giveBack(block, size,
              [](Pools& p, std::size_t index) -> FreeBlock*& { return p.carvedFree[index]; });
 }

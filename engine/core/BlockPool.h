@@ -19,12 +19,14 @@ namespace engine::block_pool {
 /// on a cache line (so a class declared alignas(64) may use the pool).
 void* allocate(std::size_t size);
 void release(void* block, std::size_t size) noexcept;
-/// A block of `size` bytes carved from the chunks of the `among`-byte class (`among` > `size`),
-/// between that class's blocks, for a class that shrank and must keep the neighbours it had:
-/// where a frame's walks meet which blocks is tuned to their placement. Freed, such blocks go to
-/// a list of their own, for the next carving of their size.
+/// A block of `size` bytes carved from the chunks of the `among`-byte class, between that
+/// class's blocks, for a class that shrank and must keep the neighbours it had: where a frame's
+/// walks meet which blocks is tuned to their placement. Freed (with the same `among`), such
+/// blocks go to a list of their own, for the next carving of their size. A block of `among`
+/// bytes or more (a larger subclass), or one among a class of whole cache lines, comes from and
+/// goes back to its own class as with allocate and release.
 void* allocateAmong(std::size_t size, std::size_t among);
-void releaseAmong(void* block, std::size_t size) noexcept;
+void releaseAmong(void* block, std::size_t size, std::size_t among) noexcept;
 /// False in AddressSanitizer builds, where every block comes from the global heap.
 bool pooling();
 

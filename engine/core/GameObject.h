@@ -36,7 +36,7 @@ class GameObject final : public Entity, private Transform {
         return block_pool::allocateAmong(size, kPlacedAmong);
     }
     static void operator delete(void* block, std::size_t size) noexcept {
-        block_pool::releaseAmong(block, size);
+        block_pool::releaseAmong(block, size, kPlacedAmong);
     }
 
     World& world() const { return world_; }

@@ -22,12 +22,10 @@ class HitReceiver : public engine::Component {
     // Carved among the 112-byte blocks receivers had until they shrank: a walking crowd's frame
     // is tuned to where its components lie.
     static void* operator new(std::size_t size) {
-        return size < kPlacedAmong ? engine::block_pool::allocateAmong(size, kPlacedAmong)
-                                   : engine::block_pool::allocate(size);
+        return engine::block_pool::allocateAmong(size, kPlacedAmong);
     }
     static void operator delete(void* block, std::size_t size) noexcept {
-        size < kPlacedAmong ? engine::block_pool::releaseAmong(block, size)
-                            : engine::block_pool::release(block, size);
+        engine::block_pool::releaseAmong(block, size, kPlacedAmong);
     }
 
     engine::Ref<engine::Component> forwardTo;

@@ -94,7 +94,7 @@ TEST(BlockPool, BlocksCarvedAmongAnotherClassLieBetweenItsBlocks) {
     }
     EXPECT_GE(between, 198) << "each right after the block before it, bar a new chunk";
 
-    pool::releaseAmong(carved[50], kCarved);
+    pool::releaseAmong(carved[50], kCarved, kHost);
     void* own = pool::allocate(kCarved);
     EXPECT_NE(own, carved[50]) << "not to the carved size's own class";
     pool::release(own, kCarved);
@@ -102,11 +102,11 @@ TEST(BlockPool, BlocksCarvedAmongAnotherClassLieBetweenItsBlocks) {
     pool::release(hosts[60], kHost);
     void* next = pool::allocateAmong(kCarved, kHost);
     EXPECT_NE(next, hosts[60]) << "nor from the host's list";
-    pool::releaseAmong(next, kCarved);
+    pool::releaseAmong(next, kCarved, kHost);
     EXPECT_EQ(pool::allocate(kHost), hosts[60]);
     for (int i = 0; i < 200; ++i) {
         pool::release(hosts[i], kHost);
-        pool::releaseAmong(carved[i], kCarved);
+        pool::releaseAmong(carved[i], kCarved, kHost);
     }
 
     constexpr std::size_t kLines = 192;
@@ -119,7 +119,7 @@ TEST(BlockPool, BlocksCarvedAmongAnotherClassLieBetweenItsBlocks) {
     for (void* block : {before, after}) {
         pool::release(block, kLines);
     }
-    pool::releaseAmong(among, kCarved);
+    pool::releaseAmong(among, kCarved, kLines);
 }
 
 }  // namespace
